@@ -1,0 +1,54 @@
+// What the platform's own sources share with one another; the game never
+// includes this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform_internal {
+
+// --- Framebuffer (draw.cpp) ------------------------------------------------
+// The frame being drawn: width x height pixels, 0x00RRGGBB, row by row. The
+// window backend hands it to SDL in Flip; tests read it when headless.
+struct Framebuffer {
+    int width = headless::kWidth;
+    int height = headless::kHeight;
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(headless::kWidth * headless::kHeight);
+};
+Framebuffer& framebuffer();
+// Resizes the framebuffer (Graphics) and puts every drawing setting back to
+// its start value (Graphics, headless::Use).
+void resetDrawing(int width, int height);
+
+// --- Backend selection and frames (window.cpp, headless.cpp) ---------------
+bool headlessActive();
+// Headless only: a drawing call of the frame being drawn (draw.cpp calls it
+// for every call it makes while headless is active).
+void recordDraw(const headless::DrawCall& call);
+// Headless only: a sound started (sound.cpp).
+void recordSound(const std::string& name);
+// Headless only: the frame is done; runs the key script (window.cpp's Flip).
+void headlessPresent();
+
+// Monotonic milliseconds: the real clock, or the virtual one when headless.
+std::int64_t clockMs();
+void sleepMs(std::int64_t ms);
+
+// --- Input (input.cpp) -------------------------------------------------------
+// Key events from the backend, in game key codes.
+void keyEvent(int key, bool down);
+// Forget every press and held key (focus lost or regained).
+void forgetAllKeys();
+// Takes in pending window and keyboard events (window backend; headless has
+// its events queued already). Called at the start of every query.
+void pumpEvents();
+
+// --- Audio device (sound.cpp) ------------------------------------------------
+// Opens the audio device if there is one; without one every sound call still
+// works and nothing is heard.
+void audioOpen();
+void audioClose();
+
+}  // namespace platform_internal
