@@ -5,5 +5,5 @@
 
 int main(int /*argc*/, char** argv) {
     ChangeToProgramFolder(argv[0]);
-    return trovikMain();
+    return trovik::main();
 }

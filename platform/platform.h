@@ -33,8 +33,9 @@ struct ListLink;
 
 // The root of every object that lives in a TList. Objects are reference
 // counted through std::shared_ptr: whatever still holds one (a list, a walk, a
-// running routine) keeps it alive.
-class Object {
+// running routine) keeps it alive. An object can hand out a reference to
+// itself (shared_from_this), to take itself out of its list.
+class Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object() = default;
 
