@@ -1,0 +1,472 @@
+// Sound: loading, the voice mixer and the audio device.
+//
+// Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis decoded
+// whole at load time from the program's built-in files, converted once to
+// the mix format; a voice per PlaySound, mixed in SDL's audio callback; a
+// silent game when no audio device opens; the headless backend's record of
+// the sounds played.
+//
+// Dependencies: SDL2 (audio device, format conversion), libvorbisfile +
+// libogg (Ogg Vorbis), embedded.cpp (IncbinFind), the backend selection
+// (headlessActive, recordSound).
+//
+// The mix format is the device's: signed 16-bit stereo at the rate SDL gave
+// the device, or 44100 Hz while no device is open. Sounds loaded before the
+// device opens are converted again when it opens at another rate, so the
+// order of loading and Graphics does not matter (the game loads after
+// Graphics, where this never happens).
+#include <SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "internal.h"
+#include "mixer.h"
+
+using platform_internal::SampleData;
+using platform_internal::Voice;
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+struct Sound {
+    std::string name;
+    int sourceRate = 0;
+    int sourceChannels = 0;
+    std::size_t sourceFrames = 0;
+    bool loop = false;
+    SampleData samples;  // the mix format, at the mix rate of the time
+};
+
+namespace {
+
+// A file's own audio, interleaved signed 16-bit.
+struct Decoded {
+    std::vector<std::int16_t> samples;
+    int channels = 0;
+    int rate = 0;
+};
+
+// Rates outside this range are taken as a damaged header: converting from
+// them would mean absurd amounts of memory or nothing audible.
+constexpr std::uint32_t kMinRate = 1000;
+constexpr std::uint32_t kMaxRate = 768000;
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+struct AudioState {
+    SDL_AudioDeviceID device = 0;
+    int rate = platform_internal::kDefaultMixRate;
+    std::vector<Voice> voices;                 // touched by the callback: lock the device
+    std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
+    bool exitHookSet = false;
+};
+
+// Never destroyed: the audio thread may still be mixing while static objects
+// are torn down at exit.
+AudioState& audio() {
+    static AudioState* state = new AudioState;
+    return *state;
+}
+
+// ---------------------------------------------------------------------------
+// WAV
+// ---------------------------------------------------------------------------
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool isWav(ByteView bytes) {
+    return bytes.size >= 12 && std::memcmp(bytes.data, "RIFF", 4) == 0 &&
+           std::memcmp(bytes.data + 8, "WAVE", 4) == 0;
+}
+
+// Walks the chunks in whatever order they stand, taking 'fmt ' and 'data'
+// and passing over everything else. The RIFF size is not trusted; the bytes
+// we hold are. A 'fmt ' or 'data' chunk cut short is a damaged file; any other
+// chunk cut short after both are found is a damaged tail and is ignored.
+bool decodeWav(ByteView bytes, Decoded& out) {
+    const std::uint8_t* fmt = nullptr;
+    std::size_t fmtSize = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t dataSize = 0;
+
+    std::size_t at = 12;
+    while (bytes.size - at >= 8) {
+        const std::uint8_t* header = bytes.data + at;
+        const std::size_t size = le32(header + 4);
+        const std::size_t body = at + 8;
+        const bool isFmt = std::memcmp(header, "fmt ", 4) == 0;
+        const bool isData = std::memcmp(header, "data", 4) == 0;
+        if (size > bytes.size - body) {
+            if (isFmt || isData) return false;
+            break;
+        }
+        if (isFmt && !fmt) {
+            fmt = bytes.data + body;
+            fmtSize = size;
+        } else if (isData && !data) {
+            data = bytes.data + body;
+            dataSize = size;
+        }
+        // Chunks are padded to an even length; the pad byte may be missing
+        // after the last chunk.
+        const std::size_t next = size + (size & 1);
+        if (next > bytes.size - body) break;
+        at = body + next;
+    }
+    if (!fmt || !data || fmtSize < 16) return false;
+
+    const std::uint16_t tag = le16(fmt);
+    const std::uint16_t channels = le16(fmt + 2);
+    const std::uint32_t rate = le32(fmt + 4);
+    const std::uint16_t bits = le16(fmt + 14);
+    // WAVE_FORMAT_EXTENSIBLE carries the real format in its sub-format.
+    const bool pcm = tag == 1 || (tag == 0xFFFE && fmtSize >= 26 && le16(fmt + 24) == 1);
+    if (!pcm || bits != 16 || channels < 1 || channels > 2 || rate < kMinRate || rate > kMaxRate) {
+        return false;
+    }
+
+    // A partial frame at the end is dropped.
+    const std::size_t frames = dataSize / (2u * channels);
+    out.channels = channels;
+    out.rate = static_cast<int>(rate);
+    out.samples.resize(frames * channels);
+    for (std::size_t i = 0; i < out.samples.size(); ++i) {
+        out.samples[i] = static_cast<std::int16_t>(le16(data + 2 * i));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Ogg Vorbis
+// ---------------------------------------------------------------------------
+
+bool isOgg(ByteView bytes) {
+    return bytes.size >= 4 && std::memcmp(bytes.data, "OggS", 4) == 0;
+}
+
+// vorbisfile reads the file through these, from the bytes in memory.
+struct MemoryReader {
+    ByteView bytes;
+    std::size_t position = 0;
+};
+
+std::size_t memoryRead(void* ptr, std::size_t size, std::size_t count, void* source) {
+    auto* reader = static_cast<MemoryReader*>(source);
+    if (size == 0) return 0;
+    const std::size_t left = reader->bytes.size - reader->position;
+    const std::size_t items = std::min(count, left / size);
+    std::memcpy(ptr, reader->bytes.data + reader->position, items * size);
+    reader->position += items * size;
+    return items;
+}
+
+int memorySeek(void* source, ogg_int64_t offset, int whence) {
+    auto* reader = static_cast<MemoryReader*>(source);
+    const auto size = static_cast<ogg_int64_t>(reader->bytes.size);
+    ogg_int64_t base = 0;
+    switch (whence) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<ogg_int64_t>(reader->position);
+            break;
+        case SEEK_END:
+            base = size;
+            break;
+        default:
+            return -1;
+    }
+    if (offset < -base || offset > size - base) return -1;
+    reader->position = static_cast<std::size_t>(base + offset);
+    return 0;
+}
+
+long memoryTell(void* source) {
+    return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+}
+
+// Decodes every link of the stream that shares the first link's layout; a
+// link with other channels or rate ends the sound there. A damaged stream
+// gives nothing.
+bool decodeOgg(ByteView bytes, Decoded& out) {
+    MemoryReader reader{bytes, 0};
+    const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
+    OggVorbis_File file;
+    // A failed open leaves nothing to clear.
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
+
+    bool ok = false;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info && info->channels >= 1 && info->channels <= 2 && info->rate >= static_cast<long>(kMinRate) &&
+        info->rate <= static_cast<long>(kMaxRate)) {
+        out.channels = info->channels;
+        out.rate = static_cast<int>(info->rate);
+        // The length from the last page spares growing 21 MB of music. A
+        // damaged page may claim any length: trust it only as far as the
+        // file's size could plausibly hold (Vorbis at its leanest).
+        const ogg_int64_t total = ov_pcm_total(&file, -1);
+        if (total > 0 && static_cast<std::uint64_t>(total) <= static_cast<std::uint64_t>(bytes.size) * 64) {
+            out.samples.reserve(static_cast<std::size_t>(total) * out.channels);
+        }
+        const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+        char buffer[16384];
+        ok = true;
+        for (;;) {
+            int link = 0;
+            const long got = ov_read(&file, buffer, sizeof buffer, bigEndian, 2, 1, &link);
+            if (got == 0) break;
+            if (got == OV_HOLE) continue;  // a gap in the pages: the next ones still play
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            const vorbis_info* now = ov_info(&file, link);
+            if (!now || now->channels != out.channels || now->rate != out.rate) break;
+            const std::size_t count = static_cast<std::size_t>(got) / 2;
+            const std::size_t old = out.samples.size();
+            out.samples.resize(old + count);
+            std::memcpy(out.samples.data() + old, buffer, count * 2);
+        }
+        // Only whole frames.
+        out.samples.resize(out.samples.size() - out.samples.size() % out.channels);
+    }
+    ov_clear(&file);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Device
+// ---------------------------------------------------------------------------
+
+void audioCallback(void*, Uint8* stream, int length) {
+    platform_internal::mixVoices(audio().voices, reinterpret_cast<std::int16_t*>(stream),
+                                 static_cast<std::size_t>(length) / sizeof(std::int16_t));
+}
+
+// Brings every loaded sound from the old mix rate to the new one (before the
+// device starts playing, so no voice holds them).
+void convertLoaded(int fromRate, int toRate) {
+    for (const std::weak_ptr<Sound>& weak : audio().loaded) {
+        SoundRef sound = weak.lock();
+        if (!sound || !sound->samples) continue;
+        const auto& old = *sound->samples;
+        auto converted =
+            platform_internal::convertToMix(old.data(), old.size() / platform_internal::kMixChannels,
+                                            platform_internal::kMixChannels, fromRate, toRate);
+        if (converted) {
+            sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Internal interface
+// ---------------------------------------------------------------------------
+
+namespace platform_internal {
+
+int mixRate() {
+    return audio().rate;
+}
+
+void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count) {
+    constexpr std::size_t kBlock = 512;
+    std::int32_t sum[kBlock];
+    for (std::size_t done = 0; done < count; done += kBlock) {
+        const std::size_t n = std::min(kBlock, count - done);
+        std::fill_n(sum, n, 0);
+        for (Voice& voice : voices) {
+            if (!voice.samples) continue;
+            const std::int16_t* data = voice.samples->data();
+            const std::size_t size = voice.samples->size();
+            std::size_t filled = 0;
+            while (filled < n && voice.position < size) {
+                const std::size_t take = std::min(n - filled, size - voice.position);
+                const std::int16_t* from = data + voice.position;
+                for (std::size_t i = 0; i < take; ++i) sum[filled + i] += from[i];
+                filled += take;
+                voice.position += take;
+                if (voice.position == size && voice.loop) voice.position = 0;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out[done + i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+        }
+    }
+    std::erase_if(
+        voices, [](const Voice& voice) { return !voice.samples || voice.position >= voice.samples->size(); });
+}
+
+SampleData soundSamples(const SoundRef& sound) {
+    return sound ? sound->samples : nullptr;
+}
+
+std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* samples, std::size_t frames,
+                                                      int channels, int rate, int dstRate) {
+    if (channels < 1 || rate <= 0 || dstRate <= 0) return std::nullopt;
+    if (channels == kMixChannels && rate == dstRate) {
+        return std::vector<std::int16_t>(samples, samples + frames * kMixChannels);
+    }
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate,
+                                                 AUDIO_S16SYS, kMixChannels, dstRate);
+    if (!stream) return std::nullopt;
+
+    std::vector<std::int16_t> out;
+    out.reserve(static_cast<std::size_t>(static_cast<double>(frames) * dstRate / rate + 64) * kMixChannels);
+    bool ok = true;
+    auto drain = [&] {
+        for (int available; ok && (available = SDL_AudioStreamAvailable(stream)) > 0;) {
+            const std::size_t old = out.size();
+            out.resize(old + static_cast<std::size_t>(available) / sizeof(std::int16_t));
+            const int got = SDL_AudioStreamGet(stream, out.data() + old, available);
+            if (got < 0) ok = false;
+            out.resize(old + (got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int16_t) : 0));
+            if (got <= 0) break;
+        }
+    };
+    // In pieces, so that SDL's int lengths never overflow and its own
+    // buffers stay small.
+    constexpr std::size_t kPieceFrames = 65536;
+    auto put = [&](const std::int16_t* from, std::size_t count) {
+        for (std::size_t at = 0; ok && at < count;) {
+            const std::size_t n = std::min(kPieceFrames, count - at);
+            if (SDL_AudioStreamPut(stream, from + at * channels,
+                                   static_cast<int>(n * channels * sizeof(std::int16_t))) != 0) {
+                ok = false;
+            }
+            at += n;
+            drain();
+        }
+    };
+    put(samples, frames);
+    // SDL's resampler holds back the last stretch of input for its filter,
+    // and some SDL 2 releases lose it on flush. Silence pushed after the
+    // sound carries it out; the output is then cut to the sound's length.
+    if (rate != dstRate) {
+        const std::size_t padFrames = (static_cast<std::size_t>(rate / dstRate) + 1) * 1024;
+        const std::vector<std::int16_t> silence(padFrames * channels, 0);
+        put(silence.data(), padFrames);
+    }
+    if (ok && SDL_AudioStreamFlush(stream) != 0) ok = false;
+    drain();
+    SDL_FreeAudioStream(stream);
+    if (!ok) return std::nullopt;
+    const std::uint64_t length = (static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(dstRate) +
+                                  static_cast<std::uint64_t>(rate) - 1) /
+                                 static_cast<std::uint64_t>(rate);
+    out.resize(std::min<std::size_t>(out.size() - out.size() % kMixChannels, length * kMixChannels));
+    return out;
+}
+
+void audioOpen() {
+    AudioState& state = audio();
+    if (headlessActive() || state.device != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+
+    SDL_AudioSpec want{};
+    want.freq = kDefaultMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kMixChannels;
+    want.samples = 1024;
+    want.callback = audioCallback;
+    SDL_AudioSpec have{};
+    // Only the rate may differ from what we asked: format and channels are
+    // the mix format, so the callback writes the device's buffer directly.
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0 || have.freq < static_cast<int>(kMinRate) || have.freq > static_cast<int>(kMaxRate)) {
+        if (device != 0) SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    if (have.freq != state.rate) {
+        convertLoaded(state.rate, have.freq);
+        state.rate = have.freq;
+    }
+    state.voices.reserve(64);
+    state.device = device;
+    SDL_PauseAudioDevice(device, 0);
+    if (!state.exitHookSet) {
+        state.exitHookSet = true;
+        std::atexit(audioClose);
+    }
+}
+
+void audioClose() {
+    AudioState& state = audio();
+    if (state.device == 0) return;
+    SDL_CloseAudioDevice(state.device);  // waits for the callback to finish
+    state.device = 0;
+    state.voices.clear();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace platform_internal
+
+// ---------------------------------------------------------------------------
+// Public interface
+// ---------------------------------------------------------------------------
+
+SoundRef LoadSound(const std::string& locator, int flags) {
+    const ByteView bytes = IncbinFind(locator);
+    if (!bytes.data || bytes.size == 0) return nullptr;
+
+    Decoded decoded;
+    const bool ok = isWav(bytes)   ? decodeWav(bytes, decoded)
+                    : isOgg(bytes) ? decodeOgg(bytes, decoded)
+                                   : false;
+    if (!ok) return nullptr;
+
+    AudioState& state = audio();
+    const std::size_t frames = decoded.samples.size() / decoded.channels;
+    auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
+                                                     decoded.rate, state.rate);
+    if (!converted) return nullptr;
+
+    auto sound = std::make_shared<Sound>();
+    sound->name = locator;
+    sound->sourceRate = decoded.rate;
+    sound->sourceChannels = decoded.channels;
+    sound->sourceFrames = frames;
+    sound->loop = (flags & SOUND_LOOP) != 0;
+    sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
+
+    std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
+    state.loaded.push_back(sound);
+    return sound;
+}
+
+void PlaySound(const SoundRef& sound) {
+    if (!sound) return;
+    if (platform_internal::headlessActive()) {
+        platform_internal::recordSound(sound->name);
+        return;
+    }
+    AudioState& state = audio();
+    if (state.device == 0 || !sound->samples || sound->samples->empty()) return;
+    SDL_LockAudioDevice(state.device);
+    state.voices.push_back(Voice{sound->samples, 0, sound->loop});
+    SDL_UnlockAudioDevice(state.device);
+}
+
+SoundInfo GetSoundInfo(const SoundRef& sound) {
+    if (!sound) return {};
+    return SoundInfo{sound->name, sound->sourceRate, sound->sourceChannels, sound->sourceFrames, sound->loop};
+}

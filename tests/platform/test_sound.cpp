@@ -1,0 +1,379 @@
+// Sound loading (WAV and Ogg Vorbis from memory), the mixer and the headless
+// record of sounds played.
+#include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+
+#include "mixer.h"
+#include "platform.h"
+
+namespace {
+
+using platform_internal::mixVoices;
+using platform_internal::SampleData;
+using platform_internal::soundSamples;
+using platform_internal::Voice;
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+void putChunk(Bytes& b, const char* id, const Bytes& body) {
+    b.insert(b.end(), id, id + 4);
+    put32(b, static_cast<std::uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2) b.push_back(0);
+}
+
+struct WavLayout {
+    int channels = 2;
+    std::uint32_t rate = 44100;
+    int bits = 16;
+    int tag = 1;
+    Bytes before;               // chunks between the RIFF header and 'fmt '
+    Bytes after;                // chunks after 'data'
+    std::size_t dataExtra = 0;  // bytes of a partial frame after the samples
+};
+
+Bytes makeWav(const std::vector<std::int16_t>& samples, const WavLayout& layout = {}) {
+    Bytes fmt;
+    put16(fmt, layout.tag);
+    put16(fmt, layout.channels);
+    put32(fmt, layout.rate);
+    put32(fmt, layout.rate * layout.channels * layout.bits / 8);
+    put16(fmt, layout.channels * layout.bits / 8);
+    put16(fmt, layout.bits);
+    Bytes data;
+    for (std::int16_t s : samples) put16(data, static_cast<std::uint16_t>(s));
+    data.insert(data.end(), layout.dataExtra, 0x7F);
+
+    Bytes body{'W', 'A', 'V', 'E'};
+    body.insert(body.end(), layout.before.begin(), layout.before.end());
+    putChunk(body, "fmt ", fmt);
+    putChunk(body, "data", data);
+    body.insert(body.end(), layout.after.begin(), layout.after.end());
+    Bytes file{'R', 'I', 'F', 'F'};
+    put32(file, static_cast<std::uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+Bytes chunk(const char* id, std::size_t size) {
+    Bytes b;
+    putChunk(b, id, Bytes(size, 0x55));
+    return b;
+}
+
+// Registered bytes must outlive their loads: every test keeps its own here.
+SoundRef loadBytes(const std::string& path, const Bytes& bytes, int flags = 0) {
+    static std::vector<std::unique_ptr<Bytes>> kept;
+    kept.push_back(std::make_unique<Bytes>(bytes));
+    IncbinBytes(path, kept.back()->data(), kept.back()->size());
+    return LoadSound(std::string(kIncbinPrefix) + path, flags);
+}
+
+std::vector<std::int16_t> ramp(std::size_t count) {
+    std::vector<std::int16_t> v(count);
+    for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<std::int16_t>(i * 37 % 60000 - 30000);
+    return v;
+}
+
+// An Ogg Vorbis stream of a sine tone, encoded in memory.
+Bytes encodeTone(int channels, int rate, int frames, double hertz, float amplitude) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.5f), 0);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 7);
+
+    Bytes out;
+    ogg_page page;
+    auto putPage = [&] {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    while (ogg_stream_flush(&stream, &page)) putPage();
+
+    float** buffer = vorbis_analysis_buffer(&dsp, frames);
+    for (int i = 0; i < frames; ++i) {
+        const float v = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz * i / rate));
+        for (int c = 0; c < channels; ++c) buffer[c][i] = v;
+    }
+    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, 0);
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+            ogg_stream_packetin(&stream, &packet);
+            while (ogg_stream_pageout(&stream, &page)) putPage();
+        }
+    }
+    while (ogg_stream_flush(&stream, &page)) putPage();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+double rms(const std::vector<std::int16_t>& v) {
+    double sum = 0;
+    for (std::int16_t s : v) sum += static_cast<double>(s) * s;
+    return v.empty() ? 0 : std::sqrt(sum / v.size());
+}
+
+// ---------------------------------------------------------------------------
+// WAV
+// ---------------------------------------------------------------------------
+
+TEST(SoundWav, StereoAtTheMixRateKeepsEverySampleAndPassesOverOtherChunks) {
+    ASSERT_EQ(platform_internal::mixRate(), 44100);  // no device in tests
+    const auto samples = ramp(2 * 301);
+    WavLayout layout;
+    layout.before = chunk("JUNK", 5);  // odd size: padded
+    layout.after = chunk("LIST", 27);  // after the data, as in the game's effects
+    layout.after.insert(layout.after.end(), {'c', 'u', 'e', ' ', 4});  // a tail cut short: ignored
+    const SoundRef sound = loadBytes("t/stereo.wav", makeWav(samples, layout), SOUND_LOOP);
+    ASSERT_TRUE(sound);
+    const SoundInfo info = GetSoundInfo(sound);
+    EXPECT_EQ(info.name, "incbin::t/stereo.wav");
+    EXPECT_EQ(info.sourceRate, 44100);
+    EXPECT_EQ(info.sourceChannels, 2);
+    EXPECT_EQ(info.sourceFrames, 301u);
+    EXPECT_TRUE(info.loop);
+    EXPECT_EQ(*soundSamples(sound), samples);
+}
+
+TEST(SoundWav, MonoAndOtherRatesAreConvertedToStereoAtTheMixRate) {
+    struct Case {
+        int channels;
+        std::uint32_t rate;
+        std::size_t frames;
+        std::size_t dataExtra;
+    };
+    for (const Case& c : {Case{1, 44100, 1000, 0}, Case{1, 11025, 1000, 1}, Case{2, 48000, 4800, 3},
+                          Case{2, 22050, 2205, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+        std::vector<std::int16_t> samples(c.frames * c.channels, 8000);
+        WavLayout layout;
+        layout.channels = c.channels;
+        layout.rate = c.rate;
+        layout.dataExtra = c.dataExtra;  // a partial frame, dropped
+        const SoundRef sound = loadBytes("t/convert.wav", makeWav(samples, layout));
+        ASSERT_TRUE(sound);
+        const SoundInfo info = GetSoundInfo(sound);
+        EXPECT_EQ(info.sourceRate, static_cast<int>(c.rate));
+        EXPECT_EQ(info.sourceChannels, c.channels);
+        EXPECT_EQ(info.sourceFrames, c.frames);
+        EXPECT_FALSE(info.loop);
+        const auto& mixed = *soundSamples(sound);
+        ASSERT_EQ(mixed.size() % 2, 0u);
+        const double expectedFrames = static_cast<double>(c.frames) * 44100 / c.rate;
+        EXPECT_NEAR(mixed.size() / 2.0, expectedFrames, expectedFrames * 0.02);
+        // Past the resampler's edges, a steady level stays steady on both sides.
+        const std::size_t mid = mixed.size() / 2 & ~std::size_t{1};
+        EXPECT_NEAR(mixed[mid], 8000, 200);
+        EXPECT_EQ(mixed[mid], mixed[mid + 1]);
+    }
+}
+
+TEST(SoundWav, DamagedOrUnsupportedFilesGiveNull) {
+    const auto samples = ramp(64);
+    const Bytes good = makeWav(samples);
+    auto withFmt = [&](auto change) {
+        WavLayout layout;
+        change(layout);
+        return makeWav(samples, layout);
+    };
+    Bytes noData(good.begin(), good.begin() + 12 + 8 + 16);
+    Bytes noFmt{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    putChunk(noFmt, "data", Bytes(8, 1));
+    Bytes shortFmt{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    putChunk(shortFmt, "fmt ", Bytes{1, 0, 2, 0, 0x44, 0xAC, 0, 0});
+    putChunk(shortFmt, "data", Bytes(8, 1));
+    Bytes hugeData = good;
+    hugeData[43] = 0xFF;  // the data size's top byte
+    Bytes hugeFmt = good;
+    hugeFmt[19] = 0x7F;
+    Bytes notWave = good;
+    notWave[8] = 'X';
+
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty", {}},
+        {"header only", Bytes(good.begin(), good.begin() + 12)},
+        {"not WAVE", notWave},
+        {"not a sound", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}},
+        {"no data", noData},
+        {"no fmt", noFmt},
+        {"fmt too short", shortFmt},
+        {"data beyond the end", hugeData},
+        {"fmt beyond the end", hugeFmt},
+        {"8-bit", withFmt([](WavLayout& s) { s.bits = 8; })},
+        {"float", withFmt([](WavLayout& s) { s.tag = 3; })},
+        {"3 channels", withFmt([](WavLayout& s) { s.channels = 3; })},
+        {"no channels", withFmt([](WavLayout& s) { s.channels = 0; })},
+        {"rate 0", withFmt([](WavLayout& s) { s.rate = 0; })},
+        {"rate absurd", withFmt([](WavLayout& s) { s.rate = 0xFFFFFFFF; })},
+    };
+    for (const auto& [what, bytes] : cases) {
+        EXPECT_FALSE(loadBytes("t/bad.wav", bytes)) << what;
+    }
+    // Cut anywhere before its end, a file that ends with its data is damaged.
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        EXPECT_FALSE(loadBytes("t/cut.wav", Bytes(good.begin(), good.begin() + length))) << length;
+    }
+    EXPECT_FALSE(LoadSound("incbin::t/never-registered.wav"));
+}
+
+TEST(SoundWav, RandomDamageNeverCrashes) {
+    WavLayout layout;
+    layout.after = chunk("LIST", 9);
+    const Bytes good = makeWav(ramp(40), layout);
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        bytes.resize(random() % (bytes.size() + 1));
+        if (const SoundRef sound = loadBytes("t/fuzz.wav", bytes)) {
+            EXPECT_EQ(soundSamples(sound)->size() % 2, 0u);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Ogg Vorbis
+// ---------------------------------------------------------------------------
+
+TEST(SoundOgg, DecodesWholeFromMemory) {
+    struct Case {
+        int channels;
+        int rate;
+        int frames;
+    };
+    for (const Case& c : {Case{2, 44100, 44100}, Case{1, 22050, 11025}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+        const Bytes ogg = encodeTone(c.channels, c.rate, c.frames, 440.0, 0.5f);
+        const SoundRef sound = loadBytes("t/tone.ogg", ogg, SOUND_LOOP);
+        ASSERT_TRUE(sound);
+        const SoundInfo info = GetSoundInfo(sound);
+        EXPECT_EQ(info.sourceRate, c.rate);
+        EXPECT_EQ(info.sourceChannels, c.channels);
+        EXPECT_EQ(info.sourceFrames, static_cast<std::size_t>(c.frames));
+        EXPECT_TRUE(info.loop);
+        const auto& mixed = *soundSamples(sound);
+        EXPECT_NEAR(mixed.size() / 2.0, c.frames * 44100.0 / c.rate, 64);
+        // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt 2 of full scale.
+        EXPECT_NEAR(rms(mixed), 0.5 / std::sqrt(2.0) * 32767, 1200);
+    }
+}
+
+TEST(SoundOgg, DamagedStreamsNeverCrash) {
+    const Bytes ogg = encodeTone(2, 44100, 8000, 300.0, 0.4f);
+    EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes{'O', 'g', 'g', 'S', 1, 2, 3}));
+    EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes(ogg.begin(), ogg.begin() + 40)));
+    // Cut in its audio, a stream still gives what it holds, never more.
+    const SoundRef half = loadBytes("t/half.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2));
+    if (half) {
+        EXPECT_LT(GetSoundInfo(half).sourceFrames, 8000u);
+    }
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        Bytes bytes = ogg;
+        for (int i = 0; i < 8; ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        loadBytes("t/fuzz.ogg", bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mixer
+// ---------------------------------------------------------------------------
+
+SampleData data(std::vector<std::int16_t> v) {
+    return std::make_shared<const std::vector<std::int16_t>>(std::move(v));
+}
+
+TEST(SoundMixer, VoicesSumAndSaturate) {
+    std::vector<Voice> voices{{data({100, -100, 30000, -30000, 20000, 7}), 0, false},
+                              {data({50, 50, 30000, -30000, 12767, -7}), 0, false}};
+    std::vector<std::int16_t> out(6, 1);
+    mixVoices(voices, out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<std::int16_t>{150, -50, 32767, -32768, 32767, 0}));
+}
+
+TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
+    std::vector<std::int16_t> loop(2 * 7);
+    for (std::size_t i = 0; i < loop.size(); ++i) loop[i] = static_cast<std::int16_t>(i + 1);
+    std::vector<Voice> voices{{data(loop), 0, true}};
+    // Buffers of odd sizes, one longer than the mixer's inner block.
+    std::vector<std::int16_t> heard;
+    for (std::size_t size : {10u, 4u, 1200u, 22u}) {
+        std::vector<std::int16_t> out(size);
+        mixVoices(voices, out.data(), out.size());
+        heard.insert(heard.end(), out.begin(), out.end());
+    }
+    ASSERT_EQ(voices.size(), 1u);
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], loop[i % loop.size()]) << i;
+}
+
+TEST(SoundMixer, FinishedOneShotIsDroppedAndLeavesSilence) {
+    std::vector<Voice> voices{{data({1, 2, 3, 4}), 0, false},
+                              {data(std::vector<std::int16_t>(4000, 9)), 0, false},
+                              {data({}), 0, true}};
+    std::vector<std::int16_t> out(1000);
+    mixVoices(voices, out.data(), out.size());
+    EXPECT_EQ((std::vector<std::int16_t>(out.begin(), out.begin() + 5)),
+              (std::vector<std::int16_t>{10, 11, 12, 13, 9}));
+    // The short voice and the empty looped one are gone; the long one plays on.
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].position, 1000u);
+    std::vector<std::int16_t> rest(4000);
+    mixVoices(voices, rest.data(), rest.size());
+    EXPECT_EQ(rest[2999], 9);
+    EXPECT_EQ(rest[3000], 0);
+    EXPECT_TRUE(voices.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Playing
+// ---------------------------------------------------------------------------
+
+TEST(SoundPlay, HeadlessRecordsEveryPlayAndSilentPlayIsHarmless) {
+    const SoundRef sound = loadBytes("t/play.wav", makeWav(ramp(20)));
+    ASSERT_TRUE(sound);
+    PlaySound(nullptr);
+    EXPECT_EQ(GetSoundInfo(nullptr).sourceFrames, 0u);
+    headless::Use();
+    PlaySound(sound);
+    PlaySound(sound);  // a second voice of the same sound, not a restart
+    PlaySound(nullptr);
+    ASSERT_EQ(headless::PlayedSounds().size(), 2u);
+    EXPECT_EQ(headless::PlayedSounds()[1].name, "incbin::t/play.wav");
+}
+
+}  // namespace
