@@ -35,6 +35,12 @@ void headlessPresent();
 // Monotonic milliseconds: the real clock, or the virtual one when headless.
 std::int64_t clockMs();
 void sleepMs(std::int64_t ms);
+// The window (or the headless script) was asked to close; AppTerminate
+// reports it once (window.cpp).
+void requestClose();
+// Frame pacing starts over from the clock's present time at this rate, with
+// no close request pending (Graphics, headless::Use; window.cpp).
+void startFrames(int rate);
 
 // --- Input (input.cpp) -------------------------------------------------------
 // Key events from the backend, in game key codes.

@@ -163,7 +163,8 @@ void Flip(int sync = -1);
 // True when the window was asked to close since the last query.
 bool AppTerminate();
 
-// Milliseconds since the platform started (the virtual clock when headless).
+// Milliseconds since the system started, so each start of the program reads a
+// different value (the virtual clock when headless).
 std::int32_t MilliSecs();
 
 // The process start: the working directory becomes the program's own folder.
@@ -185,8 +186,17 @@ struct Image {
     std::vector<std::uint8_t> rgba;
     // The rasterizer's own form of the pixels (premultiplied, packed).
     std::vector<std::uint32_t> premultiplied;
+    // The rasterizer's table of each row's clear, solid and translucent runs,
+    // made at load: big layers skip their clear areas and copy solid ones.
+    std::vector<std::uint32_t> spans;
+    // Smoothed (bilinear) when drawn scaled or turned; FILTEREDIMAGE at load.
+    bool filtered = true;
 };
 using ImageRef = std::shared_ptr<Image>;
+
+// Picture flags: FILTEREDIMAGE smooths a picture drawn scaled or turned;
+// MASKEDIMAGE makes black clear in pictures that have no alpha channel.
+enum ImageFlags { FILTEREDIMAGE = 1, MASKEDIMAGE = 2 };
 
 // Flags: -1 selects the defaults (masked, filtered). Pictures with an alpha
 // channel keep it as stored. Null when the file is missing or not a PNG.
