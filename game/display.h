@@ -22,6 +22,11 @@ void setDisplay(float sx, float sy, std::int32_t r, float a);
 // Distance between (targetX, targetY) and (x, y): note both x values first.
 float calcDistance(float targetX, float x, float targetY, float y);
 
+// Sine and cosine of an angle in degrees, in double precision: all of the
+// game's polar motion goes through these.
+double sinDeg(double degrees);
+double cosDeg(double degrees);
+
 // One easing step of the backdrop colour; it becomes the clear colour.
 void colorChange();
 // Target grey (155, 155, 155).
