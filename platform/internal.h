@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform.h"
@@ -35,6 +36,10 @@ void headlessPresent();
 // Monotonic milliseconds: the real clock, or the virtual one when headless.
 std::int64_t clockMs();
 void sleepMs(std::int64_t ms);
+// Runs action with stderr sent to /dev/null: the system libraries behind SDL
+// print their own complaints while they look for a display or a sound card,
+// and the game keeps quiet about what it can do without (window.cpp).
+bool withStderrMuted(const std::function<bool()>& action);
 // The window (or the headless script) was asked to close; AppTerminate
 // reports it once (window.cpp).
 void requestClose();

@@ -378,8 +378,6 @@ std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* sample
 void audioOpen() {
     AudioState& state = audio();
     if (headlessActive() || state.device != 0) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-
     SDL_AudioSpec want{};
     want.freq = kDefaultMixRate;
     want.format = AUDIO_S16SYS;
@@ -389,8 +387,15 @@ void audioOpen() {
     SDL_AudioSpec have{};
     // Only the rate may differ from what we asked: format and channels are
     // the mix format, so the callback writes the device's buffer directly.
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // Without a sound card the system's audio library complains on stderr;
+    // the game runs silent then, and says nothing.
+    SDL_AudioDeviceID device = 0;
+    const bool ready = withStderrMuted([&] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        return true;
+    });
+    if (!ready) return;
     if (device == 0 || have.freq < static_cast<int>(kMinRate) || have.freq > static_cast<int>(kMaxRate)) {
         if (device != 0) SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

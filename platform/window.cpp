@@ -76,20 +76,11 @@ bool showsNothing() {
     return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
 }
 
-// Looking for a display, the system's libraries may print complaints of
-// their own (a Wayland client without XDG_RUNTIME_DIR, for one); when that
-// search fails, the one line that explains it is ours.
 bool initVideoQuietly() {
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const bool muted = saved >= 0 && sink >= 0 && dup2(sink, STDERR_FILENO) >= 0;
-    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    std::fflush(stderr);
-    if (muted) dup2(saved, STDERR_FILENO);
-    if (saved >= 0) close(saved);
-    if (sink >= 0) close(sink);
-    return ok;
+    // Looking for a display, the system's libraries may print complaints of
+    // their own (a Wayland client without XDG_RUNTIME_DIR, for one); when that
+    // search fails, the one line that explains it is ours.
+    return platform_internal::withStderrMuted([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
 }
 
 void closeWindow() {
@@ -171,6 +162,19 @@ std::int64_t nextDue() {
 // ---------------------------------------------------------------------------
 
 namespace platform_internal {
+
+bool withStderrMuted(const std::function<bool()>& action) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool muted = saved >= 0 && sink >= 0 && dup2(sink, STDERR_FILENO) >= 0;
+    const bool ok = action();
+    std::fflush(stderr);
+    if (muted) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) close(saved);
+    if (sink >= 0) close(sink);
+    return ok;
+}
 
 std::int64_t clockMs() {
     if (headlessActive()) return headless::NowMs();
