@@ -29,6 +29,19 @@ void drawDisc(float x, float y, std::int32_t diameter) {
     DrawOval(x - half, y - half, static_cast<float>(diameter), static_cast<float>(diameter));
 }
 
+// Sparks and enemy discs are made alike: a position and a tint.
+template <class Kind>
+std::shared_ptr<Kind> addTinted(float mx, float my, std::int32_t r, std::int32_t g, std::int32_t b) {
+    auto fx = std::make_shared<Kind>();
+    fx->x = mx;
+    fx->y = my;
+    fx->red = r;
+    fx->green = g;
+    fx->blue = b;
+    ListAddLast(listFX, fx);
+    return fx;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,14 +85,7 @@ tHitSpark::tHitSpark() : image(imageHitSpark) {
 
 std::shared_ptr<tHitSpark> tHitSpark::ini(float mx, float my, std::int32_t r, std::int32_t g,
                                           std::int32_t b) {
-    auto spark = std::make_shared<tHitSpark>();
-    spark->x = mx;
-    spark->y = my;
-    spark->red = r;
-    spark->green = g;
-    spark->blue = b;
-    ListAddLast(listFX, spark);
-    return spark;
+    return addTinted<tHitSpark>(mx, my, r, g, b);
 }
 
 void tHitSpark::update() {
@@ -103,14 +109,7 @@ void tHitSpark::update() {
 
 std::shared_ptr<tEnemyExplosion> tEnemyExplosion::ini(float mx, float my, std::int32_t r, std::int32_t g,
                                                       std::int32_t b) {
-    auto explosion = std::make_shared<tEnemyExplosion>();
-    explosion->x = mx;
-    explosion->y = my;
-    explosion->red = r;
-    explosion->green = g;
-    explosion->blue = b;
-    ListAddLast(listFX, explosion);
-    return explosion;
+    return addTinted<tEnemyExplosion>(mx, my, r, g, b);
 }
 
 void tEnemyExplosion::update() {

@@ -23,6 +23,19 @@ namespace {
 // Items are never nearer the centre than this: the foreground covers it.
 constexpr float kCentreClearance = 70.0f;
 
+// Both kinds drop the same way; the drift direction is drawn first, at
+// construction, then the starting spin.
+template <class Kind>
+std::shared_ptr<Kind> dropItem(float mx, float my, const ImageRef& image) {
+    auto item = std::make_shared<Kind>();
+    item->x = mx;
+    item->y = my;
+    item->image = image;
+    item->rotation = Rand(1, 360);
+    ListAddLast(listExtra, item);
+    return item;
+}
+
 }  // namespace
 
 tExtra::tExtra() {
@@ -63,13 +76,7 @@ void tExtra::drawAndPickUp(std::int32_t seconds, const std::string& text, const 
 }
 
 std::shared_ptr<tExtraTime> tExtraTime::ini(float mx, float my) {
-    auto item = std::make_shared<tExtraTime>();
-    item->x = mx;
-    item->y = my;
-    item->image = imageExtraTime;
-    item->rotation = Rand(1, 360);
-    ListAddLast(listExtra, item);
-    return item;
+    return dropItem<tExtraTime>(mx, my, imageExtraTime);
 }
 
 void tExtraTime::update() {
@@ -77,13 +84,7 @@ void tExtraTime::update() {
 }
 
 std::shared_ptr<tExtraEnergy> tExtraEnergy::ini(float mx, float my) {
-    auto item = std::make_shared<tExtraEnergy>();
-    item->x = mx;
-    item->y = my;
-    item->image = imageExtraEnergy;
-    item->rotation = Rand(1, 360);
-    ListAddLast(listExtra, item);
-    return item;
+    return dropItem<tExtraEnergy>(mx, my, imageExtraEnergy);
 }
 
 void tExtraEnergy::update() {
