@@ -184,7 +184,8 @@ struct Image {
     // The picture test reads these; the rasterizer draws from a copy of its
     // own made at load.
     std::vector<std::uint8_t> rgba;
-    // The rasterizer's own form of the pixels (premultiplied, packed).
+    // The rasterizer's own form of the pixels (premultiplied, packed, with a
+    // border repeating the edge).
     std::vector<std::uint32_t> premultiplied;
     // The rasterizer's table of each row's clear, solid and translucent runs,
     // made at load: big layers skip their clear areas and copy solid ones.

@@ -1,0 +1,998 @@
+// The rasterizer: the drawing state and every drawing call, painted into a
+// framebuffer in memory that the window backend hands to SDL once per frame.
+//
+// Features: the drawing state (colours, alpha clamped to 0..1, scale,
+// rotation, blend mode, centred handles), Cls, pictures at any scale and
+// rotation (bilinear filtering when scaled or turned, an exact copy when
+// not), colour multiply and alpha, the built-in font, lines and filled ovals,
+// everything clipped to the framebuffer. The quad walk (QuadScan) that places
+// a picture's pixels lives here and is shared with the picture test.
+//
+// How it is fast: pictures are kept premultiplied (0xAARRGGBB) with a border
+// that repeats their edge. An unscaled, unturned picture is copied straight
+// from its rows, skipping the clear runs and copying the solid runs that its
+// load-time run table marks. A scaled or turned one is smoothed and blended in
+// one pass, two pixels at a time in SSE2 lanes (every x86-64 has them; other
+// machines sample each row into a buffer and blend it in plain integers).
+// Blending is integer, within 1 of exact. No drawing call allocates; a draw
+// with alpha 0 or scale 0 does no work.
+//
+// Relies on: raster.h (pictures prepared by images.cpp, glyphs from font.cpp),
+// internal.h (recordDraw while headless).
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "internal.h"
+#include "raster.h"
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct DrawState {
+    int clsRed = 0, clsGreen = 0, clsBlue = 0;
+    int red = 255, green = 255, blue = 255;
+    float alpha = 1.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float rotation = 0.0f;
+    double sine = 0.0, cosine = 1.0;  // of `rotation`, worked out when it is set
+    int blend = ALPHABLEND;
+    bool autoMidHandle = false;
+};
+
+// How a picture's premultiplied texel s goes over a screen pixel d, per
+// channel c, in fixed point:
+//   out = (s.c * c + d.c * (65536 - round(s.a * alpha24 / 256)) + 32768) >> 16
+// where c is the colour in force times the alpha (1.0 = 65536) and alpha24 is
+// the alpha / 255 in units of 2^-24.
+struct Paint {
+    std::uint32_t red = 65536, green = 65536, blue = 65536;
+    std::uint32_t alpha24 = 65793;
+    bool plain = true;  // white at alpha 1: the picture goes on as stored
+#if defined(__SSE2__)
+    // The same in 16-bit lanes (B, G, R, A per pixel, two pixels): the colour
+    // factors (1.0 = 65535, alpha lane 0 so the screen's top byte stays 0),
+    // and alpha / 255 in units of 2^-16 as a whole part and a fraction.
+    __m128i factors;
+    __m128i alphaWhole, alphaFraction;
+#endif
+};
+
+// A flat colour at an alpha (lines, ovals): out = (c + d * keep + 32768) >> 16.
+struct Fill {
+    std::uint32_t red = 0, green = 0, blue = 0;  // colour x alpha x 65536
+    std::uint32_t keep = 0;                      // (1 - alpha) x 65536
+};
+
+// Which texels a picture draws from: its premultiplied copy (alpha blending),
+// or its stored RGBA made opaque (solid) or cut at alpha 128 (masked).
+enum class Texels { kBlended, kSolid, kMasked };
+
+enum class Sampling { kExact, kNearest, kBilinear };
+
+constexpr double kPi = 3.14159265358979323846;
+// Placements beyond this many pixels from the origin cover nothing: it keeps
+// every row and column count well inside 32 bits.
+constexpr double kPlacementLimit = 536870912.0;  // 2^29
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+DrawState& state() {
+    static DrawState instance;
+    return instance;
+}
+
+// One row of sampled texels, as wide as the framebuffer.
+std::vector<std::uint32_t>& rowBuffer() {
+    static std::vector<std::uint32_t> buffer(headless::kWidth);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel arithmetic
+// ---------------------------------------------------------------------------
+
+Paint makePaint(int red, int green, int blue, float alpha) {
+    Paint paint;
+    const double a = alpha;
+    paint.red = static_cast<std::uint32_t>(std::lround(red * a * 65536.0 / 255.0));
+    paint.green = static_cast<std::uint32_t>(std::lround(green * a * 65536.0 / 255.0));
+    paint.blue = static_cast<std::uint32_t>(std::lround(blue * a * 65536.0 / 255.0));
+    paint.alpha24 = static_cast<std::uint32_t>(std::lround(a * 16777216.0 / 255.0));
+    paint.plain = red == 255 && green == 255 && blue == 255 && alpha == 1.0f;
+#if defined(__SSE2__)
+    auto lane = [](std::uint32_t factor) {
+        return static_cast<short>(std::min<std::uint32_t>(factor, 65535u));
+    };
+    paint.factors = _mm_set_epi16(0, lane(paint.red), lane(paint.green), lane(paint.blue), 0, lane(paint.red),
+                                  lane(paint.green), lane(paint.blue));
+    const double perAlpha = a * 65536.0 / 255.0;
+    const double whole = std::floor(perAlpha);
+    paint.alphaWhole = _mm_set1_epi16(static_cast<short>(whole));
+    paint.alphaFraction =
+        _mm_set1_epi16(lane(static_cast<std::uint32_t>(std::lround((perAlpha - whole) * 65536.0))));
+#endif
+    return paint;
+}
+
+Fill makeFill(int red, int green, int blue, float alpha) {
+    Fill fill;
+    const double a = alpha;
+    fill.red = static_cast<std::uint32_t>(std::lround(red * a * 65536.0));
+    fill.green = static_cast<std::uint32_t>(std::lround(green * a * 65536.0));
+    fill.blue = static_cast<std::uint32_t>(std::lround(blue * a * 65536.0));
+    fill.keep = static_cast<std::uint32_t>(std::lround((1.0 - a) * 65536.0));
+    return fill;
+}
+
+// Solid texels: the colour alone.
+void copySolid(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i] & 0xFFFFFFu;
+}
+
+// The picture as stored over the screen: s + d (255 - s.a) / 255, each
+// channel divided by 255 with exact rounding (x + 128 + (x + 128) / 256) / 256:
+// with SSE2 four pixels at a time in 16-bit lanes, the rest two channels at a
+// time in plain integers.
+void blendPlain(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    auto kept = [&](__m128i s, __m128i d) {
+        const __m128i keep = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = kept(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = kept(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        const __m128i out = _mm_add_epi8(_mm_and_si128(s, colour), _mm_packus_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        const std::uint32_t d = dst[i];
+        const std::uint32_t keep = 255u - (s >> 24);
+        std::uint32_t rb = (d & 0xFF00FFu) * keep + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        std::uint32_t g = (d & 0x00FF00u) * keep + 0x008000u;
+        g = ((g + ((g >> 8) & 0x00FF00u)) >> 8) & 0x00FF00u;
+        dst[i] = (s & 0xFFFFFFu) + rb + g;
+    }
+}
+
+#if defined(__SSE2__)
+// Premultiplied texels s over screen pixels d, both in 16-bit lanes (one or
+// two pixels), tinted and faded by the paint. Every product is a high-half
+// multiply in 8.8 fixed point: within 1 of exact, like the plain integers.
+inline __m128i blendLanes(__m128i s, __m128i d, const Paint& paint) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i covered =
+        _mm_adds_epu16(_mm_mullo_epi16(alpha, paint.alphaWhole), _mm_mulhi_epu16(alpha, paint.alphaFraction));
+    const __m128i keep = _mm_xor_si128(covered, _mm_set1_epi32(-1));  // 65535 - covered
+    const __m128i drawn = _mm_mulhi_epu16(_mm_slli_epi16(s, 8), paint.factors);
+    const __m128i kept = _mm_mulhi_epu16(_mm_slli_epi16(d, 8), keep);
+    return _mm_srli_epi16(_mm_adds_epu16(_mm_adds_epu16(drawn, kept), _mm_set1_epi16(128)), 8);
+}
+
+// The picture tinted and faded over the screen, four pixels at a time.
+void blendPainted(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n,
+                  const Paint& paint) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = blendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), paint);
+        const __m128i high = blendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), paint);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < n; ++i) {
+        const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(src[i])), zero);
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
+        dst[i] =
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blendLanes(s, d, paint), zero)));
+    }
+}
+#else
+// The picture tinted and faded over the screen (see Paint).
+void blendPainted(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n,
+                  const Paint& paint) {
+    const std::uint32_t pr = paint.red, pg = paint.green, pb = paint.blue, pa = paint.alpha24;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        const std::uint32_t d = dst[i];
+        const std::uint32_t keep = (16777216u - (s >> 24) * pa + 128u) >> 8;
+        const std::uint32_t r = (((s >> 16) & 255u) * pr + ((d >> 16) & 255u) * keep + 32768u) >> 16;
+        const std::uint32_t g = (((s >> 8) & 255u) * pg + ((d >> 8) & 255u) * keep + 32768u) >> 16;
+        const std::uint32_t b = ((s & 255u) * pb + (d & 255u) * keep + 32768u) >> 16;
+        dst[i] = (r << 16) | (g << 8) | b;
+    }
+}
+#endif
+
+void blendTexels(std::uint32_t* dst, const std::uint32_t* src, int n, const Paint& paint) {
+    if (paint.plain) {
+        blendPlain(dst, src, n);
+    } else {
+        blendPainted(dst, src, n, paint);
+    }
+}
+
+void fillSpan(std::uint32_t* __restrict dst, int n, const Fill& fill) {
+    const std::uint32_t fr = fill.red + 32768u, fg = fill.green + 32768u, fb = fill.blue + 32768u;
+    const std::uint32_t keep = fill.keep;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t d = dst[i];
+        const std::uint32_t r = (fr + ((d >> 16) & 255u) * keep) >> 16;
+        const std::uint32_t g = (fg + ((d >> 8) & 255u) * keep) >> 16;
+        const std::uint32_t b = (fb + (d & 255u) * keep) >> 16;
+        dst[i] = (r << 16) | (g << 8) | b;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sampling a picture along a screen row
+// ---------------------------------------------------------------------------
+
+inline int clampTexel(std::int64_t i, int n) {
+    return i < 0 ? 0 : (i >= n ? n - 1 : static_cast<int>(i));
+}
+
+// A picture coordinate in 16.16 fixed point, held to a range that stepping
+// across a whole row can never overflow (only the pointed tips of thin
+// quads reach it, and those clamp to the picture's edge anyway).
+inline std::int64_t toFixed(double value) {
+    const double held = std::clamp(value, -16777216.0, 16777216.0) * 65536.0 + 0.5;
+    const auto whole = static_cast<std::int64_t>(held);
+    return whole > held ? whole - 1 : whole;  // rounded half up, without a call into libm
+}
+
+// The texel at (i, j) of a picture's stored RGBA, as the solid or masked
+// blend modes see it (premultiplied form, alpha 255 or 0).
+inline std::uint32_t straightTexel(const Image& image, int i, int j, Texels texels) {
+    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(j) * image.width + i) * 4];
+    if (texels == Texels::kMasked && p[3] < 128) return 0;
+    return 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+// Nearest texels for n columns; false when every one of them is clear.
+bool sampleNearest(std::uint32_t* out, int n, const Image& image, Texels texels, std::int64_t u,
+                   std::int64_t v, std::int64_t du, std::int64_t dv) {
+    const int w = image.width, h = image.height;
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k, u += du, v += dv) {
+        const int i = clampTexel(u >> 16, w);
+        const int j = clampTexel(v >> 16, h);
+        const std::uint32_t s = texels == Texels::kBlended ? platform_internal::premultipliedRow(image, j)[i]
+                                                           : straightTexel(image, i, j, texels);
+        out[k] = s;
+        any |= s;
+    }
+    return any != 0;
+}
+
+#if defined(__SSE2__)
+// The columns k of a row, 0 <= k < n, where x0 + k dx lies in [0, limit)
+// (16.16 fixed point): [first, last). Estimated in floating point, then
+// narrowed until both ends are checked inside, so the run can only err on
+// the short side.
+void insideRun(int n, std::int64_t x0, std::int64_t dx, std::int64_t limit, int& first, int& last) {
+    auto inside = [&](int k) {
+        const std::int64_t x = x0 + k * dx;
+        return x >= 0 && x < limit;
+    };
+    // Nearly every row: both ends inside, so all of it is.
+    if (dx == 0 || (inside(0) && inside(n - 1))) {
+        first = 0;
+        last = inside(0) ? n : 0;
+        return;
+    }
+    double a = static_cast<double>(-x0) / static_cast<double>(dx);
+    double b = static_cast<double>(limit - x0) / static_cast<double>(dx);
+    if (dx < 0) std::swap(a, b);
+    first = static_cast<int>(std::clamp(std::ceil(a), 0.0, static_cast<double>(n)));
+    last = static_cast<int>(std::clamp(std::ceil(b), 0.0, static_cast<double>(n)));
+    while (first < last && !inside(first)) ++first;
+    while (last > first && !inside(last - 1)) --last;
+}
+
+// Texels (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1) as 16-bit lanes:
+// column i in `left`, column i + 1 in `right`, each rows j and j + 1.
+struct TexelSquare {
+    __m128i left, right;
+};
+
+inline TexelSquare texelSquare(const std::uint32_t* row0, const std::uint32_t* row1, int i0, int i1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row0[i0])),
+                                           _mm_cvtsi32_si128(static_cast<int>(row0[i1])));
+    const __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row1[i0])),
+                                              _mm_cvtsi32_si128(static_cast<int>(row1[i1])));
+    const __m128i texels = _mm_unpacklo_epi32(top, bottom);
+    return {_mm_unpacklo_epi8(texels, zero), _mm_unpackhi_epi8(texels, zero)};
+}
+
+// Mixes across with 7-bit weights, both rows at once: a + (b - a) f / 128,
+// floored, which keeps every channel within its texels' range.
+inline __m128i mixAcross(const TexelSquare& square, __m128i weight) {
+    return _mm_add_epi16(
+        square.left, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(square.right, square.left), weight), 7));
+}
+
+// One smoothed pixel anywhere: texels outside the picture take its edge.
+inline void drawBilinearPixel(std::uint32_t* dst, const Image& image, std::int64_t u, std::int64_t v,
+                              const Paint& paint) {
+    using platform_internal::premultipliedRow;
+    const int w = image.width, h = image.height;
+    const std::int64_t iu = u >> 16, iv = v >> 16;
+    const TexelSquare square =
+        texelSquare(premultipliedRow(image, clampTexel(iv, h)),
+                    premultipliedRow(image, clampTexel(iv + 1, h)), clampTexel(iu, w), clampTexel(iu + 1, w));
+    const __m128i weightU = _mm_set1_epi16(static_cast<short>((u >> 9) & 127));
+    const __m128i weightV = _mm_set1_epi16(static_cast<short>((v >> 9) & 127));
+    const __m128i across = mixAcross(square, weightU);
+    const __m128i lower = _mm_srli_si128(across, 8);
+    const __m128i mixed =
+        _mm_add_epi16(across, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(lower, across), weightV), 7));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i screen = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*dst)), zero);
+    *dst = static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(blendLanes(mixed, screen, paint), zero)));
+}
+
+// A smoothed picture row laid straight onto n screen pixels (u, v already
+// moved half a texel back so that texel centres sit on whole numbers). Where
+// all four texels of a pixel lie inside the picture (nearly everywhere), two
+// pixels go at a time with no clamping: positions step in one register, the
+// texel pairs are fetched whole, and the mixing down and the blending fill
+// all eight lanes. The few pixels at the picture's edge go one by one.
+void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, std::int64_t u, std::int64_t v,
+                     std::int64_t du, std::int64_t dv, const Paint& paint) {
+    // In the bordered copy texel i sits at i + 1: both texels of a pair are
+    // there for every i from -1 to the width - 1.
+    constexpr std::int64_t kBorder = 65536;
+    const int w = image.width, h = image.height, stride = platform_internal::premultipliedStride(image);
+    int firstU, lastU, firstV, lastV;
+    insideRun(n, u + kBorder, du, static_cast<std::int64_t>(w + 1) << 16, firstU, lastU);
+    insideRun(n, v + kBorder, dv, static_cast<std::int64_t>(h + 1) << 16, firstV, lastV);
+    int first = std::max(firstU, firstV), last = std::min(lastU, lastV);
+    // Steps too big for 32-bit lanes only happen on a row a pixel or two wide.
+    constexpr std::int64_t kLaneStep = std::int64_t{1} << 28;
+    if (first >= last || du >= kLaneStep || du <= -kLaneStep || dv >= kLaneStep || dv <= -kLaneStep) {
+        first = last = 0;
+    }
+    for (int k = 0; k < first; ++k) drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
+
+    const std::uint32_t* tex = image.premultiplied.data();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fraction = _mm_set1_epi32(127);
+    const std::int64_t u0 = u + kBorder + first * du, v0 = v + kBorder + first * dv;
+    // (u, v) of pixels k and k + 1, and the step for two pixels.
+    __m128i position = _mm_set_epi32(static_cast<int>(v0 + dv), static_cast<int>(u0 + du),
+                                     static_cast<int>(v0), static_cast<int>(u0));
+    const __m128i step = _mm_set_epi32(static_cast<int>(2 * dv), static_cast<int>(2 * du),
+                                       static_cast<int>(2 * dv), static_cast<int>(2 * du));
+    int k = first;
+    for (; k + 2 <= last; k += 2, position = _mm_add_epi32(position, step)) {
+        // Whole texel numbers are the high halves of the 16.16 positions.
+        const std::uint32_t* p0 = tex + static_cast<std::size_t>(_mm_extract_epi16(position, 3)) * stride +
+                                  _mm_extract_epi16(position, 1);
+        const std::uint32_t* p1 = tex + static_cast<std::size_t>(_mm_extract_epi16(position, 7)) * stride +
+                                  _mm_extract_epi16(position, 5);
+        const __m128i texels0 =
+            _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + stride)));
+        const __m128i texels1 =
+            _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + stride)));
+        // Clear areas (sparks' margins, sprites' corners) leave the screen alone.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(texels0, texels1), zero)) == 0xFFFF) continue;
+        // 7-bit weights as 16-bit lanes: fu0, fv0, fu1, fv1 in lanes 0, 2, 4, 6.
+        const __m128i weights = _mm_and_si128(_mm_srli_epi32(position, 9), fraction);
+        const __m128i weightU0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x00), 0x00);
+        const __m128i weightU1 = _mm_shuffle_epi32(_mm_shufflehi_epi16(weights, 0x00), 0xAA);
+        const __m128i weightV = _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0xAA), 0xAA);
+        const __m128i across0 =
+            mixAcross({_mm_unpacklo_epi8(texels0, zero), _mm_unpackhi_epi8(texels0, zero)}, weightU0);
+        const __m128i across1 =
+            mixAcross({_mm_unpacklo_epi8(texels1, zero), _mm_unpackhi_epi8(texels1, zero)}, weightU1);
+        // Rows j of both pixels, then rows j + 1, mixed down together.
+        const __m128i upper = _mm_unpacklo_epi64(across0, across1);
+        const __m128i lower = _mm_unpackhi_epi64(across0, across1);
+        const __m128i mixed =
+            _mm_add_epi16(upper, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(lower, upper), weightV), 7));
+        const __m128i screen =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + k)), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k),
+                         _mm_packus_epi16(blendLanes(mixed, screen, paint), zero));
+    }
+    for (; k < n; ++k) drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
+}
+#else
+// Bilinear texels for n columns (u, v already moved half a texel back so that
+// texel centres sit on whole numbers); false when every one of them is clear.
+// Texels wholly inside the picture are fetched without clamping; the four are
+// weighted in one go with 7-bit weights, two channels at a time.
+bool sampleBilinear(std::uint32_t* out, int n, const Image& image, std::int64_t u, std::int64_t v,
+                    std::int64_t du, std::int64_t dv) {
+    using platform_internal::premultipliedRow;
+    const int w = image.width, h = image.height, stride = platform_internal::premultipliedStride(image);
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k, u += du, v += dv) {
+        const std::int64_t iu = u >> 16, iv = v >> 16;
+        std::uint32_t p00, p10, p01, p11;
+        if (iu >= -1 && iu < w && iv >= -1 && iv < h) {
+            // The border holds the edge texels.
+            const std::uint32_t* p = premultipliedRow(image, static_cast<int>(iv)) + iu;
+            p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+        } else {
+            const int i0 = clampTexel(iu, w), i1 = clampTexel(iu + 1, w);
+            const std::uint32_t* row0 = premultipliedRow(image, clampTexel(iv, h));
+            const std::uint32_t* row1 = premultipliedRow(image, clampTexel(iv + 1, h));
+            p00 = row0[i0], p10 = row0[i1], p01 = row1[i0], p11 = row1[i1];
+        }
+        if ((p00 | p10 | p01 | p11) == 0) {
+            out[k] = 0;
+            continue;
+        }
+        const std::uint32_t fu = static_cast<std::uint32_t>(u >> 9) & 127u;
+        const std::uint32_t fv = static_cast<std::uint32_t>(v >> 9) & 127u;
+        const std::uint32_t w11 = (fu * fv) >> 7, w10 = fu - w11, w01 = fv - w11, w00 = 128u - fu - fv + w11;
+        const std::uint32_t rb = (p00 & 0xFF00FFu) * w00 + (p10 & 0xFF00FFu) * w10 + (p01 & 0xFF00FFu) * w01 +
+                                 (p11 & 0xFF00FFu) * w11;
+        const std::uint32_t ag = ((p00 >> 8) & 0xFF00FFu) * w00 + ((p10 >> 8) & 0xFF00FFu) * w10 +
+                                 ((p01 >> 8) & 0xFF00FFu) * w01 + ((p11 >> 8) & 0xFF00FFu) * w11;
+        const std::uint32_t s = ((rb >> 7) & 0xFF00FFu) | ((ag << 1) & 0xFF00FF00u);
+        out[k] = s;
+        any |= s;
+    }
+    return any != 0;
+}
+#endif
+
+// An unscaled, unturned picture row: texel i + k on column c0 + k, straight
+// from the picture, its clear runs skipped and its solid runs copied.
+void drawExactRow(std::uint32_t* dst, const Image& image, const platform_internal::QuadRow& row, int c0,
+                  int c1, const Paint& paint) {
+    using namespace platform_internal;
+    const int w = image.width;
+    const int j = clampTexel(static_cast<std::int64_t>(std::floor(row.vAt(c0))), image.height);
+    const std::uint32_t* src = premultipliedRow(image, j);
+    std::int64_t i = static_cast<std::int64_t>(std::floor(row.uAt(c0)));
+    int n = c1 - c0;
+    // A column whose centre falls just outside the picture takes the edge
+    // texel (at most one at each end).
+    while (n > 0 && i < 0) {
+        blendTexels(dst++, src, 1, paint);
+        ++i;
+        --n;
+    }
+    const int inside = i >= w ? 0 : static_cast<int>(std::min<std::int64_t>(n, w - i));
+    const int first = static_cast<int>(std::min<std::int64_t>(i, w));
+    const int last = first + inside;
+    const std::uint32_t* spans = image.spans.data();
+    int start = 0;
+    for (std::uint32_t k = spans[j]; k < spans[j + 1] && start < last; ++k) {
+        const int end = static_cast<int>(runEnd(spans[k]));
+        const int lo = std::max(start, first), hi = std::min(end, last);
+        start = end;
+        if (lo >= hi) continue;
+        std::uint32_t* out = dst + (lo - first);
+        switch (runKind(spans[k])) {
+            case kRunClear:
+                break;
+            case kRunSolid:
+                if (paint.plain) {
+                    copySolid(out, src + lo, hi - lo);
+                } else {
+                    blendPainted(out, src + lo, hi - lo, paint);
+                }
+                break;
+            case kRunMixed:
+                blendTexels(out, src + lo, hi - lo, paint);
+                break;
+        }
+    }
+    dst += inside;
+    n -= inside;
+    for (; n > 0; --n) blendTexels(dst++, src + w - 1, 1, paint);
+}
+
+// Draws a picture over the quad it was placed on, clipped to the framebuffer.
+void drawQuad(const Image& image, const platform_internal::Quad& quad, Sampling sampling, Texels texels,
+              const Paint& paint) {
+    using namespace platform_internal;
+    Framebuffer& fb = framebuffer();
+    const int width = fb.width, height = fb.height;
+    if (quad.empty || width <= 0 || height <= 0 ||
+        fb.pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        return;
+    }
+    std::vector<std::uint32_t>& buffer = rowBuffer();
+    if (buffer.size() < static_cast<std::size_t>(width)) buffer.resize(width);
+    QuadScan scan(quad);
+    const int y0 = std::max(scan.top(), 0), y1 = std::min(scan.bottom(), height);
+    for (int y = y0; y < y1; ++y) {
+        const QuadRow row = scan.row(y);
+        const int c0 = std::max(row.x0, 0), c1 = std::min(row.x1, width);
+        if (c0 >= c1) continue;
+        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * width + c0;
+        const int n = c1 - c0;
+        bool drawn = false;
+        switch (sampling) {
+            case Sampling::kExact:
+                drawExactRow(dst, image, row, c0, c1, paint);
+                break;
+            case Sampling::kNearest:
+                drawn = sampleNearest(buffer.data(), n, image, texels, toFixed(row.uAt(c0)),
+                                      toFixed(row.vAt(c0)), toFixed(row.du), toFixed(row.dv));
+                break;
+            case Sampling::kBilinear:
+#if defined(__SSE2__)
+                drawBilinearRow(dst, n, image, toFixed(row.uAt(c0) - 0.5), toFixed(row.vAt(c0) - 0.5),
+                                toFixed(row.du), toFixed(row.dv), paint);
+#else
+                drawn = sampleBilinear(buffer.data(), n, image, toFixed(row.uAt(c0) - 0.5),
+                                       toFixed(row.vAt(c0) - 0.5), toFixed(row.du), toFixed(row.dv));
+#endif
+                break;
+        }
+        if (drawn) blendTexels(dst, buffer.data(), n, paint);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing-call helpers
+// ---------------------------------------------------------------------------
+
+void record(headless::DrawCall::Kind kind, std::string_view name, float x, float y, float width,
+            float height) {
+    if (!platform_internal::headlessActive()) return;
+    const DrawState& s = state();
+    headless::DrawCall call;
+    call.kind = kind;
+    call.name = std::string(name);
+    call.x = x;
+    call.y = y;
+    call.width = width;
+    call.height = height;
+    call.scaleX = s.scaleX;
+    call.scaleY = s.scaleY;
+    call.rotation = s.rotation;
+    call.alpha = s.alpha;
+    call.red = s.red;
+    call.green = s.green;
+    call.blue = s.blue;
+    platform_internal::recordDraw(call);
+}
+
+// True when nothing drawn now can show: alpha 0 (when blending) or scale 0.
+bool nothingShows() {
+    const DrawState& s = state();
+    return (s.blend == ALPHABLEND && s.alpha == 0.0f) || s.scaleX == 0.0f || s.scaleY == 0.0f;
+}
+
+// Only alpha blending reads the alpha set; the other modes draw opaque.
+float effectiveAlpha() {
+    const DrawState& s = state();
+    return s.blend == ALPHABLEND ? s.alpha : 1.0f;
+}
+
+Texels texelsForBlend() {
+    switch (state().blend) {
+        case SOLIDBLEND:
+            return Texels::kSolid;
+        case MASKBLEND:
+            return Texels::kMasked;
+        default:
+            return Texels::kBlended;
+    }
+}
+
+bool unitTransform() {
+    const DrawState& s = state();
+    return s.scaleX == 1.0f && s.scaleY == 1.0f && s.sine == 0.0 && s.cosine == 1.0;
+}
+
+// Blends one flat-colour pixel if it lies on the framebuffer.
+void plot(platform_internal::Framebuffer& fb, std::int64_t x, std::int64_t y, const Fill& fill) {
+    if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return;
+    fillSpan(fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + x, 1, fill);
+}
+
+bool framebufferReady(const platform_internal::Framebuffer& fb) {
+    return fb.width > 0 && fb.height > 0 &&
+           fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+}
+
+int clampColour(int value) {
+    return std::clamp(value, 0, 255);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Geometry shared with the picture test
+// ---------------------------------------------------------------------------
+
+namespace platform_internal {
+
+void sinCosDegrees(double degrees, double& sine, double& cosine) {
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0) turn += 360.0;
+    if (turn == 0.0) {
+        sine = 0.0, cosine = 1.0;
+    } else if (turn == 90.0) {
+        sine = 1.0, cosine = 0.0;
+    } else if (turn == 180.0) {
+        sine = 0.0, cosine = -1.0;
+    } else if (turn == 270.0) {
+        sine = -1.0, cosine = 0.0;
+    } else {
+        const double radians = degrees * (kPi / 180.0);
+        sine = std::sin(radians);
+        cosine = std::cos(radians);
+    }
+}
+
+Quad placeQuad(double w, double h, double hx, double hy, double x, double y, double sx, double sy,
+               double sine, double cosine) {
+    Quad quad;
+    if (!(w > 0) || !(h > 0) || sx == 0 || sy == 0) return quad;
+    const double ax = sx * cosine, ay = sx * sine;   // the picture's x axis on screen
+    const double bx = -sy * sine, by = sy * cosine;  // its y axis
+    const double us[4] = {0, w, w, 0};
+    const double vs[4] = {0, 0, h, h};
+    for (int i = 0; i < 4; ++i) {
+        const double dx = us[i] - hx, dy = vs[i] - hy;
+        QuadCorner& corner = quad.corner[i];
+        corner.x = x + dx * ax + dy * bx;
+        corner.y = y + dx * ay + dy * by;
+        corner.u = us[i];
+        corner.v = vs[i];
+        // Also false for NaN.
+        if (!(std::fabs(corner.x) <= kPlacementLimit && std::fabs(corner.y) <= kPlacementLimit))
+            return Quad{};
+    }
+    quad.empty = false;
+    return quad;
+}
+
+Quad placeImage(const Image& image, double x, double y) {
+    const DrawState& s = state();
+    return placeQuad(image.width, image.height, image.handleX, image.handleY, x, y, s.scaleX, s.scaleY,
+                     s.sine, s.cosine);
+}
+
+QuadScan::QuadScan(const Quad& quad) {
+    if (quad.empty) return;
+    int topCorner = 0, bottomCorner = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (quad.corner[i].y < quad.corner[topCorner].y) topCorner = i;
+        if (quad.corner[i].y > quad.corner[bottomCorner].y) bottomCorner = i;
+    }
+    // The two ways round the quad from its top corner to its bottom one.
+    buildChain(quad, topCorner, bottomCorner, 1, a_);
+    buildChain(quad, topCorner, bottomCorner, 3, b_);
+    if (a_.count == 0 || b_.count == 0) return;
+    top_ = static_cast<int>(quad.corner[topCorner].y);
+    bottom_ = static_cast<int>(quad.corner[bottomCorner].y);
+}
+
+void QuadScan::buildChain(const Quad& quad, int from, int to, int direction, Chain& chain) {
+    for (int i = from; i != to;) {
+        const int j = (i + direction) & 3;
+        const QuadCorner& p = quad.corner[i];
+        const QuadCorner& q = quad.corner[j];
+        const int firstRow = static_cast<int>(p.y);
+        const int rows = static_cast<int>(q.y) - firstRow;
+        if (rows > 0) {
+            Edge& edge = chain.edge[chain.count++];
+            edge.firstRow = firstRow;
+            edge.rows = rows;
+            edge.x = p.x, edge.u = p.u, edge.v = p.v;
+            edge.dx = (q.x - p.x) / rows;
+            edge.du = (q.u - p.u) / rows;
+            edge.dv = (q.v - p.v) / rows;
+        }
+        i = j;
+    }
+}
+
+void QuadScan::pointOn(Chain& chain, int y, double& x, double& u, double& v) {
+    while (chain.current + 1 < chain.count &&
+           y >= chain.edge[chain.current].firstRow + chain.edge[chain.current].rows) {
+        ++chain.current;
+    }
+    const Edge& edge = chain.edge[chain.current];
+    const double steps = (y - edge.firstRow) + 0.5;
+    x = edge.x + steps * edge.dx;
+    u = edge.u + steps * edge.du;
+    v = edge.v + steps * edge.dv;
+}
+
+QuadRow QuadScan::row(int y) {
+    QuadRow row;
+    row.y = y;
+    double xa, ua, va, xb, ub, vb;
+    pointOn(a_, y, xa, ua, va);
+    pointOn(b_, y, xb, ub, vb);
+    if (xb < xa) {
+        std::swap(xa, xb);
+        std::swap(ua, ub);
+        std::swap(va, vb);
+    }
+    row.xL = xa, row.uL = ua, row.vL = va;
+    row.x0 = static_cast<int>(xa);
+    row.x1 = static_cast<int>(xb);
+    if (xb > xa) {
+        const double perColumn = 1.0 / (xb - xa);
+        row.du = (ub - ua) * perColumn;
+        row.dv = (vb - va) * perColumn;
+    }
+    return row;
+}
+
+bool autoMidHandle() {
+    return state().autoMidHandle;
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffer
+// ---------------------------------------------------------------------------
+
+Framebuffer& framebuffer() {
+    static Framebuffer instance;
+    return instance;
+}
+
+void resetDrawing(int width, int height) {
+    Framebuffer& fb = framebuffer();
+    fb.width = std::max(width, 0);
+    fb.height = std::max(height, 0);
+    fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+    rowBuffer().assign(std::max<std::size_t>(fb.width, 1), 0);
+    state() = DrawState{};
+}
+
+}  // namespace platform_internal
+
+// ---------------------------------------------------------------------------
+// Drawing state
+// ---------------------------------------------------------------------------
+
+void SetClsColor(int red, int green, int blue) {
+    DrawState& s = state();
+    s.clsRed = clampColour(red), s.clsGreen = clampColour(green), s.clsBlue = clampColour(blue);
+}
+
+void SetColor(int red, int green, int blue) {
+    DrawState& s = state();
+    s.red = clampColour(red), s.green = clampColour(green), s.blue = clampColour(blue);
+}
+
+void SetAlpha(float alpha) {
+    // NaN reads as clear.
+    state().alpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f;
+}
+
+void SetScale(float scaleX, float scaleY) {
+    state().scaleX = scaleX;
+    state().scaleY = scaleY;
+}
+
+void SetRotation(float degrees) {
+    DrawState& s = state();
+    s.rotation = degrees;
+    platform_internal::sinCosDegrees(degrees, s.sine, s.cosine);
+}
+
+void SetBlend(int mode) {
+    // An unknown mode leaves the one in force.
+    if (mode == MASKBLEND || mode == SOLIDBLEND || mode == ALPHABLEND) state().blend = mode;
+}
+
+void AutoMidHandle(int enable) {
+    state().autoMidHandle = enable != 0;
+}
+
+void GetColor(int& red, int& green, int& blue) {
+    const DrawState& s = state();
+    red = s.red, green = s.green, blue = s.blue;
+}
+
+void GetClsColor(int& red, int& green, int& blue) {
+    const DrawState& s = state();
+    red = s.clsRed, green = s.clsGreen, blue = s.clsBlue;
+}
+
+float GetAlpha() {
+    return state().alpha;
+}
+
+void GetScale(float& scaleX, float& scaleY) {
+    scaleX = state().scaleX;
+    scaleY = state().scaleY;
+}
+
+float GetRotation() {
+    return state().rotation;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing calls
+// ---------------------------------------------------------------------------
+
+void Cls() {
+    platform_internal::Framebuffer& fb = platform_internal::framebuffer();
+    const DrawState& s = state();
+    if (platform_internal::headlessActive()) {
+        headless::DrawCall call;
+        call.kind = headless::DrawCall::kCls;
+        call.width = static_cast<float>(fb.width);
+        call.height = static_cast<float>(fb.height);
+        call.red = s.clsRed, call.green = s.clsGreen, call.blue = s.clsBlue;
+        platform_internal::recordDraw(call);
+    }
+    const std::uint32_t colour = (static_cast<std::uint32_t>(s.clsRed) << 16) |
+                                 (static_cast<std::uint32_t>(s.clsGreen) << 8) |
+                                 static_cast<std::uint32_t>(s.clsBlue);
+    std::fill(fb.pixels.begin(), fb.pixels.end(), colour);
+}
+
+void DrawImage(const ImageRef& image, float x, float y, int frame) {
+    if (image) {
+        record(headless::DrawCall::kImage, image->name, x, y, static_cast<float>(image->width),
+               static_cast<float>(image->height));
+    } else {
+        record(headless::DrawCall::kImage, "", x, y, 0, 0);
+    }
+    // Every picture has the one frame 0.
+    if (!image || frame != 0 || nothingShows()) return;
+    if (!platform_internal::imagePrepared(*image) && !platform_internal::prepareImage(*image)) return;
+    const DrawState& s = state();
+    const Texels texels = texelsForBlend();
+    Sampling sampling = Sampling::kNearest;
+    if (unitTransform() && texels == Texels::kBlended) {
+        sampling = Sampling::kExact;
+    } else if (image->filtered && texels == Texels::kBlended) {
+        sampling = Sampling::kBilinear;
+    }
+    drawQuad(*image, platform_internal::placeImage(*image, x, y), sampling, texels,
+             makePaint(s.red, s.green, s.blue, effectiveAlpha()));
+}
+
+void DrawText(std::string_view text, float x, float y) {
+    using namespace platform_internal;
+    record(headless::DrawCall::kText, text, x, y, static_cast<float>(kGlyphWidth * text.size()),
+           static_cast<float>(kGlyphHeight));
+    if (nothingShows()) return;
+    const DrawState& s = state();
+    const Paint paint = makePaint(s.red, s.green, s.blue, effectiveAlpha());
+    // Glyphs are white and opaque where set, so every blend mode draws them
+    // alike; they are never smoothed.
+    const Sampling sampling = unitTransform() ? Sampling::kExact : Sampling::kNearest;
+    const double stepX = kGlyphWidth * s.scaleX * s.cosine;
+    const double stepY = kGlyphWidth * s.scaleX * s.sine;
+    double penX = x, penY = y;
+    for (const char c : text) {
+        const int code = static_cast<unsigned char>(c);
+        const Image* glyph = glyphImage(code);
+        bool blank = true;
+        for (int row = 0; row < kGlyphHeight && glyph != nullptr && blank; ++row)
+            blank = glyphRow(code, row) == 0;
+        if (!blank) {
+            const Quad quad =
+                placeQuad(kGlyphWidth, kGlyphHeight, 0, 0, penX, penY, s.scaleX, s.scaleY, s.sine, s.cosine);
+            drawQuad(*glyph, quad, sampling, Texels::kBlended, paint);
+        }
+        penX += stepX;
+        penY += stepY;
+    }
+}
+
+void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
+    record(headless::DrawCall::kLine, "", x1, y1, x2 - x1, y2 - y1);
+    if (nothingShows()) return;
+    platform_internal::Framebuffer& fb = platform_internal::framebuffer();
+    if (!framebufferReady(fb)) return;
+    const DrawState& s = state();
+    // The end point is placed from the start point under the scale and
+    // rotation; the line stays one pixel wide.
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    const double ex = x1 + dx * s.scaleX * s.cosine - dy * s.scaleY * s.sine;
+    const double ey = y1 + dx * s.scaleX * s.sine + dy * s.scaleY * s.cosine;
+    for (const double value : {static_cast<double>(x1), static_cast<double>(y1), ex, ey}) {
+        if (!(std::fabs(value) <= kPlacementLimit)) return;
+    }
+    const std::int64_t ax = static_cast<std::int64_t>(x1), ay = static_cast<std::int64_t>(y1);
+    const std::int64_t bx = static_cast<std::int64_t>(ex), by = static_cast<std::int64_t>(ey);
+    const std::int64_t steps = std::max(std::llabs(bx - ax), std::llabs(by - ay));
+    const Fill fill = makeFill(s.red, s.green, s.blue, effectiveAlpha());
+    const std::int64_t count = drawLastPixel != 0 ? steps + 1 : steps;
+    if (steps == 0) {
+        if (count > 0) plot(fb, ax, ay, fill);
+        return;
+    }
+    // One pixel per step along the longer axis; only the steps that can land
+    // on the framebuffer are walked.
+    const bool alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
+    const std::int64_t major0 = alongX ? ax : ay, major1 = alongX ? bx : by;
+    const std::int64_t majorSize = alongX ? fb.width : fb.height;
+    const std::int64_t direction = major1 >= major0 ? 1 : -1;
+    std::int64_t first = 0, last = count - 1;
+    if (direction > 0) {
+        first = std::max<std::int64_t>(first, -major0);
+        last = std::min<std::int64_t>(last, majorSize - 1 - major0);
+    } else {
+        first = std::max<std::int64_t>(first, major0 - (majorSize - 1));
+        last = std::min<std::int64_t>(last, major0);
+    }
+    const double minorStep = static_cast<double>(alongX ? by - ay : bx - ax) / static_cast<double>(steps);
+    const double minor0 = static_cast<double>(alongX ? ay : ax);
+    for (std::int64_t k = first; k <= last; ++k) {
+        const std::int64_t major = major0 + direction * k;
+        const std::int64_t minor = static_cast<std::int64_t>(std::floor(minor0 + k * minorStep + 0.5));
+        if (alongX) {
+            plot(fb, major, minor, fill);
+        } else {
+            plot(fb, minor, major, fill);
+        }
+    }
+}
+
+void DrawOval(float x, float y, float width, float height) {
+    record(headless::DrawCall::kOval, "", x, y, width, height);
+    if (nothingShows() || width == 0.0f || height == 0.0f) return;
+    platform_internal::Framebuffer& fb = platform_internal::framebuffer();
+    if (!framebufferReady(fb)) return;
+    const DrawState& s = state();
+    // The box is scaled and turned about its top-left corner, as a text cell
+    // is; the game only draws ovals at scale 1, unturned.
+    const double sx = s.scaleX, sy = s.scaleY, sn = s.sine, cs = s.cosine;
+    const double halfW = 0.5 * width, halfH = 0.5 * height;
+    const double cx = x + halfW * sx * cs - halfH * sy * sn;
+    const double cy = y + halfW * sx * sn + halfH * sy * cs;
+    const double ra = std::fabs(halfW * sx), rb = std::fabs(halfH * sy);  // semi-axes on screen
+    // Inside when (d . axisX / ra)^2 + (d . axisY / rb)^2 <= 1, d from the
+    // centre: per row a quadratic A dx^2 + B dx + C <= 0.
+    const double p = 1.0 / (ra * ra), q = 1.0 / (rb * rb);
+    const double qa = cs * cs * p + sn * sn * q;
+    const double qb = 2.0 * cs * sn * (p - q);
+    const double qc = sn * sn * p + cs * cs * q;
+    const double reachY = std::sqrt(ra * ra * sn * sn + rb * rb * cs * cs);
+    if (!(std::fabs(cx) <= kPlacementLimit && std::fabs(cy) <= kPlacementLimit && reachY <= kPlacementLimit &&
+          qa > 0 && std::isfinite(qb) && std::isfinite(qc))) {
+        return;
+    }
+    const Fill fill = makeFill(s.red, s.green, s.blue, effectiveAlpha());
+    const int row0 = static_cast<int>(std::max(std::floor(cy - reachY), 0.0));
+    const int row1 = static_cast<int>(std::min(std::ceil(cy + reachY), static_cast<double>(fb.height)));
+    for (int py = row0; py < row1; ++py) {
+        // Pixels whose centres lie inside.
+        const double dy = py + 0.5 - cy;
+        const double b = qb * dy, c = qc * dy * dy - 1.0;
+        const double disc = b * b - 4.0 * qa * c;
+        if (disc < 0) continue;
+        const double root = std::sqrt(disc);
+        const double left = cx + (-b - root) / (2.0 * qa), right = cx + (-b + root) / (2.0 * qa);
+        const double columns = fb.width;
+        const int c0 = static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, columns));
+        const int c1 = static_cast<int>(std::clamp(std::floor(right - 0.5) + 1.0, 0.0, columns));
+        if (c0 < c1) fillSpan(fb.pixels.data() + static_cast<std::size_t>(py) * fb.width + c0, c1 - c0, fill);
+    }
+}

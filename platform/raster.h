@@ -1,0 +1,137 @@
+// What the rasterizer's sources (draw.cpp, collide.cpp, images.cpp, font.cpp)
+// share: where a picture lands on the screen and the row-by-row walk over the
+// pixels it covers. Drawing and the picture test both walk pictures with the
+// one QuadScan below, so the pixels a player sees a picture cover are exactly
+// the pixels that collide.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+namespace platform_internal {
+
+// --- Geometry ----------------------------------------------------------------
+
+// Sine and cosine of an angle in degrees, in double; multiples of 90 degrees
+// give exact 0, 1 and -1, so an unturned picture stays on the whole-pixel grid.
+void sinCosDegrees(double degrees, double& sine, double& cosine);
+
+// A corner of a placed rectangle: its screen position and its picture point.
+struct QuadCorner {
+    double x = 0, y = 0;  // screen
+    double u = 0, v = 0;  // picture (texel units, 0..width, 0..height)
+};
+
+// A rectangle placed on the screen: its corners in order around it. Empty when
+// the placement cannot cover any pixel (zero scale) or does not fit the pixel
+// grid's integers (non-finite or huge coordinates).
+struct Quad {
+    QuadCorner corner[4];
+    bool empty = true;
+};
+
+// The w x h rectangle held at (hx, hy), placed on (x, y) with scale (sx, sy)
+// and the rotation given by its sine and cosine. An offset (dx, dy) from the
+// handle lands on (x + dx sx cos - dy sy sin, y + dx sx sin + dy sy cos).
+Quad placeQuad(double w, double h, double hx, double hy, double x, double y, double sx, double sy,
+               double sine, double cosine);
+
+// A picture held at its handle on (x, y) under the drawing scale and rotation
+// in force: the placement that DrawImage and ImagesCollide share.
+Quad placeImage(const Image& image, double x, double y);
+
+// One covered row of a quad: columns x0 (included) to x1 (excluded), and the
+// picture point at the centre of any column c, interpolated between the row's
+// left and right edge points.
+struct QuadRow {
+    int y = 0;
+    int x0 = 0, x1 = 0;
+    double xL = 0, uL = 0, vL = 0;  // the left edge's point on this row
+    double du = 0, dv = 0;          // picture step per screen column
+    double uAt(int c) const { return uL + (c + 0.5 - xL) * du; }
+    double vAt(int c) const { return vL + (c + 0.5 - xL) * dv; }
+};
+
+// The walk over a quad's rows: rows top() to bottom() (excluded), from the
+// truncated y of the top corner to the truncated y of the bottom corner. Each
+// of the two edge chains from the top corner to the bottom corner is stepped
+// once per row, starting half a step below its upper corner; a row covers the
+// columns between the truncated x of its two edge points, the right one
+// excluded. No clipping: callers clip.
+class QuadScan {
+public:
+    explicit QuadScan(const Quad& quad);
+    int top() const { return top_; }
+    int bottom() const { return bottom_; }
+    // The row y, top() <= y < bottom(); rows must be asked in rising order
+    // (gaps allowed).
+    QuadRow row(int y);
+
+private:
+    struct Edge {
+        int firstRow = 0, rows = 0;
+        double x = 0, u = 0, v = 0;     // upper corner
+        double dx = 0, du = 0, dv = 0;  // step per row
+    };
+    struct Chain {
+        Edge edge[3];
+        int count = 0;
+        int current = 0;
+    };
+    static void buildChain(const Quad& quad, int from, int to, int direction, Chain& chain);
+    static void pointOn(Chain& chain, int y, double& x, double& u, double& v);
+
+    Chain a_, b_;
+    int top_ = 0, bottom_ = 0;
+};
+
+// --- Pictures (images.cpp) ----------------------------------------------------
+
+// Runs of a picture row, as stored in Image::spans: kind in the low 2 bits,
+// the run's end column above them.
+enum RunKind : std::uint32_t { kRunClear = 0, kRunSolid = 1, kRunMixed = 2 };
+inline std::uint32_t runEnd(std::uint32_t run) {
+    return run >> 2;
+}
+inline RunKind runKind(std::uint32_t run) {
+    return static_cast<RunKind>(run & 3u);
+}
+
+// Builds the rasterizer's forms of a picture from its RGBA bytes: the
+// premultiplied 0xAARRGGBB copy and the per-row run table. False (and nothing
+// to draw) when the RGBA bytes do not match the picture's size.
+//
+// The premultiplied copy has a one-texel border all round that repeats the
+// picture's edge, (width + 2) x (height + 2): smoothing reads the texels on
+// both sides of a point without ever clamping, and a picture's edge texels
+// reach to its edge.
+bool prepareImage(Image& image);
+inline int premultipliedStride(const Image& image) {
+    return image.width + 2;
+}
+// Texel (0, j) of the premultiplied copy; j may be -1 or height (the border).
+inline const std::uint32_t* premultipliedRow(const Image& image, int j) {
+    return image.premultiplied.data() + static_cast<std::size_t>(j + 1) * premultipliedStride(image) + 1;
+}
+// True when the picture's rasterizer forms match its size (prepareImage done).
+bool imagePrepared(const Image& image);
+
+// Whether AutoMidHandle(1) is in force (images.cpp reads it at load).
+bool autoMidHandle();
+
+// --- Font (font.cpp) -----------------------------------------------------------
+
+inline constexpr int kGlyphWidth = 8;
+inline constexpr int kGlyphHeight = 16;
+inline constexpr int kFirstGlyph = 32;
+inline constexpr int kLastGlyph = 127;
+
+// Row `row` (0 at the top) of the glyph for `code`, one bit per pixel, bit 7
+// the leftmost. Codes outside 32..127 are blank.
+std::uint8_t glyphRow(int code, int row);
+// The glyph as a white picture whose set pixels are opaque and the rest clear,
+// handle at its top-left corner; null for codes outside 32..127.
+const Image* glyphImage(int code);
+
+}  // namespace platform_internal
