@@ -31,6 +31,22 @@ void shakeShip() {
     playerHitY = 10;
 }
 
+// The hit ship loses its combo and its pace and must fade in again before
+// anything can hit it once more.
+void stunShip() {
+    playerSpeed = 1;
+    playerAlpha = 0;
+    playerBrake = 0;
+    combo = 0;
+    comboMultiplier = 0;
+}
+
+// What an enemy or a bullet says where it is: at its whole-pixel position,
+// three times the font's size.
+void floatingText(float x, float y, const char* text) {
+    tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), text, 3, 3);
+}
+
 // Every hit on the ship costs thirty seconds, never taking the clock below 0.
 void loseThirtySeconds() {
     if (time > 0) time -= 30;
@@ -77,9 +93,9 @@ void tEnemy::bulletCollision() {
         PlaySound(soundEnemyExplode);
         if (playerSpeed < 5.0f) {
             playerSpeed += 0.04f;
-            tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "SPEED UP!", 3, 3);
+            floatingText(x, y, "SPEED UP!");
         } else {
-            tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "MAX SPEED!", 3, 3);
+            floatingText(x, y, "MAX SPEED!");
         }
         enemyShot();
         addExtra(x, y);
@@ -111,13 +127,9 @@ void tEnemy::playerCollision() {
     shakeShip();
     blackSparks(x, y, 17);
     ListRemove(listEnemy, shared_from_this());
-    tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "OH NO!", 3, 3);
+    floatingText(x, y, "OH NO!");
     if (static_cast<std::int64_t>(combo) > maxCombo) maxCombo = combo;
-    playerSpeed = 1;
-    playerAlpha = 0;
-    playerBrake = 0;
-    combo = 0;
-    comboMultiplier = 0;
+    stunShip();
     tEnemyExplosion::ini(x, y, 255, 255, 255);
     tEnemyExplosion::ini(playerX, playerY, 0, 0, 0);
     loseThirtySeconds();
@@ -139,13 +151,9 @@ void tBulletEnemy::playerCollision() {
     PlaySound(soundPlayerHit);
     PlaySound(soundEnemyExplode);
     PlaySound(soundLevelUp);
-    tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "OH NO!", 3, 3);
+    floatingText(x, y, "OH NO!");
     shakeShip();
-    playerAlpha = 0;
-    playerBrake = 0;
-    playerSpeed = 1;
-    combo = 0;
-    comboMultiplier = 0;
+    stunShip();
     loseThirtySeconds();
     ListRemove(listBulletEnemy, shared_from_this());
     tEnemyExplosion::ini(x, y, 255, 255, 255);

@@ -47,6 +47,24 @@ void finish(const std::shared_ptr<T>& e, const ImageRef& image, std::int32_t ene
     ListAddLast(listEnemy, e);
 }
 
+// Kinds 1 and 5 differ only in their ring and picture.
+template <class T>
+std::shared_ptr<T> circling(std::int32_t innerRadius, std::int32_t outerRadius, float sp,
+                            const ImageRef& image) {
+    auto e = std::make_shared<T>();
+    e->radius = static_cast<float>(Rand(innerRadius, outerRadius));
+    e->phi = static_cast<float>(Rand(1, 360));
+    e->speed = static_cast<std::int32_t>(sp);
+    finish(e, image, 2);
+    return e;
+}
+
+void circle(tEnemy& e) {
+    placePolar(e);
+    DrawImage(e.image, e.x, e.y, 0);
+    if (fadedIn(e)) e.phi = e.phi + static_cast<float>(e.speed);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,33 +72,19 @@ void finish(const std::shared_ptr<T>& e, const ImageRef& image, std::int32_t ene
 // ---------------------------------------------------------------------------
 
 std::shared_ptr<tEnemy1> tEnemy1::ini(float sp) {
-    auto e = std::make_shared<tEnemy1>();
-    e->radius = static_cast<float>(Rand(110, 300));
-    e->phi = static_cast<float>(Rand(1, 360));
-    e->speed = static_cast<std::int32_t>(sp);
-    finish(e, imageEnemy1, 2);
-    return e;
+    return circling<tEnemy1>(110, 300, sp, imageEnemy1);
 }
 
 void tEnemy1::update() {
-    placePolar(*this);
-    DrawImage(image, x, y, 0);
-    if (fadedIn(*this)) phi = phi + static_cast<float>(speed);
+    circle(*this);
 }
 
 std::shared_ptr<tEnemy5> tEnemy5::ini(float sp) {
-    auto e = std::make_shared<tEnemy5>();
-    e->radius = static_cast<float>(Rand(120, 280));
-    e->phi = static_cast<float>(Rand(1, 360));
-    e->speed = static_cast<std::int32_t>(sp);
-    finish(e, imageEnemy5, 2);
-    return e;
+    return circling<tEnemy5>(120, 280, sp, imageEnemy5);
 }
 
 void tEnemy5::update() {
-    placePolar(*this);
-    DrawImage(image, x, y, 0);
-    if (fadedIn(*this)) phi = phi + static_cast<float>(speed);
+    circle(*this);
 }
 
 // ---------------------------------------------------------------------------

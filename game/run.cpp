@@ -178,10 +178,11 @@ void checkEnemy() {
 }
 
 // The level unlocks the variants one by one; from level 10 on all ten are
-// equally likely.
+// equally likely. A draw that names no variant is drawn again among all ten,
+// so every call makes exactly one enemy.
 void addEnemy() {
     std::int32_t k = Rand(1, static_cast<std::int32_t>(difficulty));
-    if (k > 10) k = Rand(1, 10);
+    if (k < 1 || k > 10) k = Rand(1, 10);
     switch (k) {
         case 1:
             tEnemy1::ini(-1.0f);

@@ -52,6 +52,7 @@ struct CreatorCase {
     std::shared_ptr<trovik::tEnemy> (*make)();
     ImageRef* image;
     std::int32_t energy;
+    float radiusMin, radiusMax, phiMin, phiMax;  // the whole range is drawn
 };
 
 class EnemyKindsCreatorTest : public EnemyKindsTest, public ::testing::WithParamInterface<CreatorCase> {};
@@ -64,25 +65,39 @@ TEST_P(EnemyKindsCreatorTest, ListsAnInvisibleEnemyWithItsPictureAndEnergy) {
     EXPECT_EQ(e->alpha, 0.0f);
     EXPECT_EQ(e->scale, 0.0f);
     EXPECT_TRUE(listed(trovik::listEnemy, e));
+
+    SeedRnd(31);
+    float radiusMin = e->radius, radiusMax = e->radius, phiMin = e->phi, phiMax = e->phi;
+    for (int i = 0; i < 3000; ++i) {
+        auto more = c.make();
+        radiusMin = std::min(radiusMin, more->radius);
+        radiusMax = std::max(radiusMax, more->radius);
+        phiMin = std::min(phiMin, more->phi);
+        phiMax = std::max(phiMax, more->phi);
+    }
+    EXPECT_EQ(radiusMin, c.radiusMin);
+    EXPECT_EQ(radiusMax, c.radiusMax);
+    EXPECT_EQ(phiMin, c.phiMin);
+    EXPECT_EQ(phiMax, c.phiMax);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EnemyKindsCreatorTest,
     ::testing::Values(
         CreatorCase{"1", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy1::ini(1.0f); },
-                    &trovik::imageEnemy1, 2},
+                    &trovik::imageEnemy1, 2, 110, 300, 1, 360},
         CreatorCase{"2", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy2::ini(); },
-                    &trovik::imageEnemy2, 3},
+                    &trovik::imageEnemy2, 3, 110, 110, 1, 360},
         CreatorCase{"3", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy3::ini(); },
-                    &trovik::imageEnemy3, 4},
+                    &trovik::imageEnemy3, 4, 175, 280, 1, 360},
         CreatorCase{"4", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy4::ini(1, 1); },
-                    &trovik::imageEnemy4, 3},
+                    &trovik::imageEnemy4, 3, 0, 0, 0, 360},
         CreatorCase{"5", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy5::ini(2.0f); },
-                    &trovik::imageEnemy5, 2},
+                    &trovik::imageEnemy5, 2, 120, 280, 1, 360},
         CreatorCase{"6", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy6::ini(); },
-                    &trovik::imageEnemy6, 4},
+                    &trovik::imageEnemy6, 4, 0, 0, 0, 0},
         CreatorCase{"7", []() -> std::shared_ptr<trovik::tEnemy> { return trovik::tEnemy7::ini(); },
-                    &trovik::imageEnemy7, 5}),
+                    &trovik::imageEnemy7, 5, 0, 0, 0, 0}),
     [](const ::testing::TestParamInfo<CreatorCase>& info) { return std::string("Kind") + info.param.kind; });
 
 TEST_F(EnemyKindsTest, KindsOneAndFiveTruncateTheirStep) {

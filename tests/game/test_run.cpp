@@ -274,6 +274,17 @@ INSTANTIATE_TEST_SUITE_P(Levels, RunVariantTest,
                                            VariantCase{10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
                                            VariantCase{100, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}));
 
+// Below level 1 the first draw can give 0, which names no variant: it is
+// drawn again among all ten, so every call still makes one enemy.
+TEST_F(RunTest, ADrawOutsideTheTableIsDrawnAgainAmongAllTen) {
+    SeedRnd(4242);
+    trovik::difficulty = 0;
+    for (int i = 0; i < 200; ++i) trovik::addEnemy();
+    EXPECT_EQ(CountList(trovik::listEnemy), 200);
+    trovik::listEnemy->forEach<trovik::tEnemy>(
+        [&](const std::shared_ptr<trovik::tEnemy>& e) { EXPECT_NE(variantOf(e), 0); });
+}
+
 TEST_F(RunTest, EveryKillDropsOneItemMostlyThreeSeconds) {
     SeedRnd(77);
     int energy = 0;
