@@ -87,6 +87,10 @@ TEST_F(RunTest, RunStartResetsTheRunStateAndDropsThePreviousRun) {
     trovik::logoRotation = 33;
     trovik::rank = 4;
     trovik::playerX = 123;
+    trovik::playerY = 456;
+    trovik::playerName = "XYZ";
+    trovik::scoreListName.fill("old");
+    const float backdrop = trovik::red, backdropTarget = trovik::tred;
 
     trovik::iniVars();
 
@@ -112,7 +116,14 @@ TEST_F(RunTest, RunStartResetsTheRunStateAndDropsThePreviousRun) {
     EXPECT_EQ(trovik::pause, -1);
     EXPECT_EQ(trovik::logoRotation, 0.0f);
     EXPECT_EQ(trovik::rank, -1);
-    EXPECT_EQ(trovik::playerX, 123.0f);  // the ship's next step sets it
+    EXPECT_EQ(trovik::scoreListName[0], "TRV");  // read again from the file
+    // Left alone: the ship's next step sets its position, and the run start
+    // touches neither the last name entered nor the backdrop colour.
+    EXPECT_EQ(trovik::playerX, 123.0f);
+    EXPECT_EQ(trovik::playerY, 456.0f);
+    EXPECT_EQ(trovik::playerName, "XYZ");
+    EXPECT_EQ(trovik::red, backdrop);
+    EXPECT_EQ(trovik::tred, backdropTarget);
 
     EXPECT_TRUE(oldEnemies.expired());
     EXPECT_TRUE(old.expired());
