@@ -24,6 +24,13 @@ void blackSparks(float x, float y, int count) {
     for (int i = 0; i < count; ++i) tHitSpark::ini(x, y, 0, 0, 0);
 }
 
+// The pixel test against the ship where its last step left it, under the
+// drawing state in force.
+bool touchesShip(const ImageRef& image, float x, float y) {
+    return ImagesCollide(image, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0, imagePlayer,
+                         static_cast<std::int32_t>(playerX), static_cast<std::int32_t>(playerY), 0);
+}
+
 // The hit ship spins and shakes; its own step lets both die away.
 void shakeShip() {
     playerRotation = 1000;
@@ -116,9 +123,7 @@ void tEnemy::bulletCollision() {
 void tEnemy::playerCollision() {
     if (!(alpha > 0.9f)) return;
     if (!(playerAlpha > 0.9f)) return;
-    if (!ImagesCollide(image, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0, imagePlayer,
-                       static_cast<std::int32_t>(playerX), static_cast<std::int32_t>(playerY), 0))
-        return;
+    if (!touchesShip(image, x, y)) return;
     if (playerActive != 1) return;
 
     PlaySound(soundPlayerHit);
@@ -143,9 +148,7 @@ void tEnemy::playerCollision() {
 // after the discs.
 void tBulletEnemy::playerCollision() {
     if (!(playerAlpha > 0.9f)) return;
-    if (!ImagesCollide(image, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0, imagePlayer,
-                       static_cast<std::int32_t>(playerX), static_cast<std::int32_t>(playerY), 0))
-        return;
+    if (!touchesShip(image, x, y)) return;
     if (playerActive != 1) return;
 
     PlaySound(soundPlayerHit);
