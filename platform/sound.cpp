@@ -2,9 +2,9 @@
 //
 // Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis decoded
 // whole at load time from the program's built-in files, converted once to
-// the mix format; a voice per PlaySound, mixed in SDL's audio callback; a
-// silent game when no audio device opens; the headless backend's record of
-// the sounds played.
+// the mix format; the same bytes loaded again share what they decoded to; a
+// voice per PlaySound, mixed in SDL's audio callback; a silent game when no
+// audio device opens; the headless backend's record of the sounds played.
 //
 // Dependencies: SDL2 (audio device, format conversion), libvorbisfile +
 // libogg (Ogg Vorbis), embedded.cpp (IncbinFind), the backend selection
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "internal.h"
@@ -52,6 +53,24 @@ struct Decoded {
     int rate = 0;
 };
 
+// A file decoded before, while some sound still holds its samples. Decoding
+// the music takes a good part of a second; every game test starts the game
+// again in the one process and loads the same built-in bytes, so a load of
+// the same bytes shares those samples instead (samples are never written to;
+// a new mix rate replaces them). The bytes are known by where they are and
+// how many, and a hash of them in case the caller wrote new bytes in the same
+// place.
+struct DecodedBefore {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    int mixRate = 0;
+    int sourceRate = 0;
+    int sourceChannels = 0;
+    std::size_t sourceFrames = 0;
+    std::weak_ptr<const std::vector<std::int16_t>> samples;
+};
+
 // Rates outside this range are taken as a damaged header: converting from
 // them would mean absurd amounts of memory or nothing audible.
 constexpr std::uint32_t kMinRate = 1000;
@@ -66,6 +85,7 @@ struct AudioState {
     int rate = platform_internal::kDefaultMixRate;
     std::vector<Voice> voices;                 // touched by the callback: lock the device
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
+    std::vector<DecodedBefore> decodedBefore;
     bool exitHookSet = false;
 };
 
@@ -274,6 +294,38 @@ void convertLoaded(int fromRate, int toRate) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Sounds decoded before
+// ---------------------------------------------------------------------------
+
+// Fills in a new sound from the same bytes decoded before; false when they
+// were not, or nothing holds their samples any more.
+bool shareDecoded(const ByteView& bytes, std::size_t hash, Sound& sound) {
+    std::vector<DecodedBefore>& before = audio().decodedBefore;
+    std::erase_if(before, [](const DecodedBefore& entry) { return entry.samples.expired(); });
+    for (const DecodedBefore& entry : before) {
+        if (entry.data != bytes.data || entry.size != bytes.size || entry.hash != hash ||
+            entry.mixRate != audio().rate) {
+            continue;
+        }
+        sound.samples = entry.samples.lock();
+        sound.sourceRate = entry.sourceRate;
+        sound.sourceChannels = entry.sourceChannels;
+        sound.sourceFrames = entry.sourceFrames;
+        return sound.samples != nullptr;
+    }
+    return false;
+}
+
+void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound) {
+    std::vector<DecodedBefore>& before = audio().decodedBefore;
+    std::erase_if(before, [&](const DecodedBefore& entry) {
+        return entry.data == bytes.data && entry.size == bytes.size;
+    });
+    before.push_back(DecodedBefore{bytes.data, bytes.size, hash, audio().rate, sound.sourceRate,
+                                   sound.sourceChannels, sound.sourceFrames, sound.samples});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -433,27 +485,35 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     const ByteView bytes = IncbinFind(locator);
     if (!bytes.data || bytes.size == 0) return nullptr;
 
+    AudioState& state = audio();
+    auto sound = std::make_shared<Sound>();
+    sound->name = locator;
+    sound->loop = (flags & SOUND_LOOP) != 0;
+    std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
+    const std::size_t hash = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
+    if (shareDecoded(bytes, hash, *sound)) {
+        state.loaded.push_back(sound);
+        return sound;
+    }
+
     Decoded decoded;
     const bool ok = isWav(bytes)   ? decodeWav(bytes, decoded)
                     : isOgg(bytes) ? decodeOgg(bytes, decoded)
                                    : false;
     if (!ok) return nullptr;
 
-    AudioState& state = audio();
     const std::size_t frames = decoded.samples.size() / decoded.channels;
     auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
                                                      decoded.rate, state.rate);
     if (!converted) return nullptr;
 
-    auto sound = std::make_shared<Sound>();
-    sound->name = locator;
     sound->sourceRate = decoded.rate;
     sound->sourceChannels = decoded.channels;
     sound->sourceFrames = frames;
-    sound->loop = (flags & SOUND_LOOP) != 0;
     sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
 
-    std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
+    rememberDecoded(bytes, hash, *sound);
     state.loaded.push_back(sound);
     return sound;
 }

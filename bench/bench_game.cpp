@@ -1,0 +1,303 @@
+// The real game's cost, headless: the start-up (and its pictures and sounds
+// apart), a title frame, a busy play frame against the 60 Hz frame budget,
+// and the process's memory after the start-up.
+//
+// Start-up comes twice: cold, as the program starts (nothing decoded yet),
+// and again, as every game test after the first starts (the pictures and
+// sounds of the previous start-up are still held, so the loaders share
+// what they decoded then).
+//
+// The busy play frame: a run at level 40 (an enemy every frame from then on),
+// started with several dozen enemies of every kind, sparks, discs, texts and
+// items, all made by the game's own routines, and a clock long enough for
+// the ship to be rammed all through the window; the ship fires by itself.
+// After a warm-up the frames of a fixed window are timed; every repetition
+// starts over from the same seed.
+//
+// Everything runs in a temporary working directory holding a copy of the
+// shipped score file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "effects.h"
+#include "items.h"
+#include "main.h"
+#include "media.h"
+#include "platform.h"
+#include "run.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+
+// A line of /proc/self/status ("VmHWM:   123456 kB") in megabytes; 0 when
+// the system has no such line.
+double procStatusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, keyLength, key) == 0 && line.size() > keyLength && line[keyLength] == ':') {
+            return std::stod(line.substr(keyLength + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Lets go of every picture and sound, so that the next load decodes afresh,
+// as the program's one start-up does.
+void dropMedia() {
+    for (ImageRef* image : {&trovik::imageBulletPlayer,
+                            &trovik::imagePlayer,
+                            &trovik::imageEnemy1,
+                            &trovik::imageEnemy2,
+                            &trovik::imageEnemy3,
+                            &trovik::imageBulletEnemy3,
+                            &trovik::imageEnemy4,
+                            &trovik::imageEnemy5,
+                            &trovik::imageEnemy6,
+                            &trovik::imageEnemy7,
+                            &trovik::imageHitSpark,
+                            &trovik::imageExtraTime,
+                            &trovik::imageExtraEnergy,
+                            &trovik::imageBackground,
+                            &trovik::imageForeGround,
+                            &trovik::imageTitle,
+                            &trovik::imageTitleLogo,
+                            &trovik::imageBackgroundScore,
+                            &trovik::imageBackgroundScoreEntry,
+                            &trovik::imageGameover}) {
+        image->reset();
+    }
+    for (SoundRef* sound :
+         {&trovik::soundMusic, &trovik::soundItemTime, &trovik::soundItemEnergy, &trovik::soundEnemyHit,
+          &trovik::soundEnemyExplode, &trovik::soundLevelUp, &trovik::soundTimeWarning,
+          &trovik::soundPlayerHit, &trovik::soundPlayerExplode}) {
+        sound->reset();
+    }
+}
+
+// A fresh headless platform and the game's start-up.
+void startGame() {
+    headless::Use();
+    trovik::startUp();
+}
+
+// From the title, as a player starts a run: Space, and the title's frame
+// takes it; play runs from the next frame.
+void startRunFromTitle() {
+    trovik::gameState = trovik::stateTitle;
+    FlushKeys();
+    headless::TapKey(KEY_SPACE);
+    trovik::runFrame();
+}
+
+// A run in full swing, made with the game's own routines from a fixed seed.
+void makeBusyRun() {
+    startRunFromTitle();
+    trovik::runFrame();  // the first play frame places the ship
+    SeedRnd(1234);
+    // Time items dropped on the ship: it takes them in the next frame, and
+    // the clock then outlasts the window however often the ship is rammed
+    // (each ram costs 30 seconds).
+    for (int i = 0; i < 60; ++i) trovik::tExtraEnergy::ini(trovik::playerX, trovik::playerY);
+    // Level 40: the spawn period is down to nothing.
+    while (trovik::difficulty < 40.0f) trovik::increaseDifficulty();
+    // Every variant is equally likely from level 10 on.
+    for (int i = 0; i < 60; ++i) trovik::addEnemy();
+    for (int i = 0; i < 40; ++i) {
+        const float x = static_cast<float>(Rand(100, 600)), y = static_cast<float>(Rand(100, 600));
+        trovik::tHitSpark::ini(x, y, Rand(0, 255), Rand(0, 255), Rand(0, 255));
+        if (i % 4 == 0) trovik::tEnemyExplosion::ini(x, y, 255, 255, 255);
+        if (i % 5 == 0)
+            trovik::tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "+1", 1, 1);
+        if (i % 8 == 0) trovik::addExtra(x, y);
+    }
+}
+
+struct ObjectCounts {
+    double enemies = 0, enemyShots = 0, shots = 0, effects = 0, items = 0, texts = 0;
+    void add() {
+        enemies += CountList(trovik::listEnemy);
+        enemyShots += CountList(trovik::listBulletEnemy);
+        shots += CountList(trovik::listBulletPlayer);
+        effects += CountList(trovik::listFX);
+        items += CountList(trovik::listExtra);
+        texts += CountList(trovik::listEventText);
+    }
+    void report(benchmark::State& state, double frames) const {
+        if (frames <= 0) return;
+        state.counters["enemies"] = enemies / frames;
+        state.counters["enemyShots"] = enemyShots / frames;
+        state.counters["shots"] = shots / frames;
+        state.counters["effects"] = effects / frames;
+        state.counters["items"] = items / frames;
+        state.counters["texts"] = texts / frames;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------
+
+// The program's start-up: registering, the loading screen, 20 pictures and
+// 9 sounds decoded, the score table, the ship. The memory the process holds
+// afterwards is reported with it (this runs first, so the peak is the
+// start-up's).
+void BM_StartUpCold(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropMedia();
+        state.ResumeTiming();
+        startGame();
+    }
+    state.counters["VmHWM_MB"] = procStatusMegabytes("VmHWM");
+    state.counters["VmRSS_MB"] = procStatusMegabytes("VmRSS");
+}
+BENCHMARK(BM_StartUpCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every test's start-up after the first: the previous pictures and sounds are
+// still held when the new ones load.
+void BM_StartUpAgain(benchmark::State& state) {
+    startGame();
+    for (auto _ : state) startGame();
+}
+BENCHMARK(BM_StartUpAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start-up's two big parts on their own, cold: nothing held from before.
+void BM_LoadImagesCold(benchmark::State& state) {
+    startGame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropMedia();
+        state.ResumeTiming();
+        trovik::loadImages();
+    }
+}
+BENCHMARK(BM_LoadImagesCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadSoundsCold(benchmark::State& state) {
+    startGame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropMedia();
+        state.ResumeTiming();
+        trovik::loadSounds();
+    }
+}
+BENCHMARK(BM_LoadSoundsCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// And again, as in every test's start-up after the first.
+void BM_LoadImagesAgain(benchmark::State& state) {
+    startGame();
+    for (auto _ : state) trovik::loadImages();
+}
+BENCHMARK(BM_LoadImagesAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadSoundsAgain(benchmark::State& state) {
+    startGame();
+    for (auto _ : state) trovik::loadSounds();
+}
+BENCHMARK(BM_LoadSoundsAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------
+
+void reportFrameTime(benchmark::State& state, std::chrono::steady_clock::duration spent, double frames) {
+    if (frames <= 0) return;
+    const double ms = std::chrono::duration<double, std::milli>(spent).count() / frames;
+    state.counters["ms_per_frame"] = ms;
+    state.counters["budget_pct"] = 100.0 * ms / kFrameBudgetMs;
+}
+
+// The title: the backdrop, the title picture and the turning logo.
+void BM_TitleFrame(benchmark::State& state) {
+    startGame();
+    trovik::runFrame();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) trovik::runFrame();
+    reportFrameTime(state, std::chrono::steady_clock::now() - start, static_cast<double>(state.iterations()));
+    if (trovik::gameState != trovik::stateTitle) state.SkipWithError("left the title");
+}
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond);
+
+// A busy play frame. At level 40 an enemy comes every frame, far more than
+// the ship's fire can kill, and the kinds that circle or stand stay: the
+// field fills by about 55 enemies a second, and there is no steady count.
+// So the window is fixed: `warmUp` untimed frames, then the timed ones (the
+// benchmark's iterations), each repetition from the same seed. The counters
+// give the mean number of objects over the timed frames.
+void BM_PlayFrameBusy(benchmark::State& state) {
+    const auto warmUp = state.range(0);
+    startGame();
+    makeBusyRun();
+    for (std::int64_t i = 0; i < warmUp; ++i) trovik::runFrame();
+    ObjectCounts counts;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        trovik::runFrame();
+        counts.add();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    reportFrameTime(state, std::chrono::steady_clock::now() - start, frames);
+    counts.report(state, frames);
+    state.counters["level"] = trovik::difficulty;
+    state.counters["clock_s"] = trovik::time;
+    // The window must stay in play for the figures to mean a play frame.
+    if (trovik::gameState != trovik::statePlay || trovik::playerActive != 1) {
+        state.SkipWithError("the run ended inside the timed window");
+    }
+}
+// The main figure: frames 121 to 720 of the busy run (about 180 enemies at
+// its start, 640 at its end).
+BENCHMARK(BM_PlayFrameBusy)
+    ->ArgName("warmUp")
+    ->Arg(120)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->Repetitions(3);
+// The same run much later, crowded (frames 1501 to 1800, over 1000 enemies):
+// how the frame grows with the crowd.
+BENCHMARK(BM_PlayFrameBusy)
+    ->ArgName("warmUp")
+    ->Arg(1500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A working directory of our own with the shipped score table in it.
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "sys" / "80.dat";
+    const fs::path dir = fs::temp_directory_path() / ("trovik-bench-game-" + std::to_string(::getpid()));
+    const fs::path previous = fs::current_path();
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sys");
+    std::error_code error;
+    fs::copy_file(source, dir / "sys" / "80.dat", error);
+    if (error) std::fprintf(stderr, "bench_game: no score table at %s\n", source.c_str());
+    fs::current_path(dir);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Loading the same bytes again: pictures and sounds are copied or shared from
+// the earlier load while it is held, each load keeps its own name, handle,
+// filtering and looping, and new bytes - elsewhere, or rewritten in the same
+// place - are decoded afresh.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "mixer.h"
+#include "platform.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// An 8-bit RGB picture (no alpha), stored without compression so that every
+// picture of one size has the same number of bytes.
+Bytes encodeRgb(int width, int height, const Bytes& rgb) {
+    Bytes bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "encoding failed";
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendBytes, nullptr);
+    png_set_compression_level(png, 0);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// A 4 x 2 picture: black, then colours derived from `seed`.
+Bytes picture(std::uint8_t seed) {
+    Bytes rgb(4 * 2 * 3, 0);
+    for (std::size_t i = 3; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(seed + i * 29);
+    return encodeRgb(4, 2, rgb);
+}
+
+void put16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+// A 16-bit stereo WAV at 44100 Hz of 64 frames derived from `seed`.
+Bytes wav(std::int16_t seed) {
+    Bytes data;
+    for (int i = 0; i < 128; ++i) put16(data, static_cast<std::uint16_t>(seed * (i + 1)));
+    Bytes file{'R', 'I', 'F', 'F'};
+    put32(file, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + data.size()));
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(file, 16);
+    put16(file, 1);
+    put16(file, 2);
+    put32(file, 44100);
+    put32(file, 44100 * 4);
+    put16(file, 4);
+    put16(file, 16);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    put32(file, static_cast<std::uint32_t>(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// Registered bytes must outlive their loads; they live as long as the
+// program, at a fixed place (tests rewrite some of them in place).
+Bytes& keep(Bytes bytes) {
+    static std::deque<Bytes> kept;
+    kept.push_back(std::move(bytes));
+    return kept.back();
+}
+
+std::string registerAt(const std::string& path, const Bytes& bytes) {
+    IncbinBytes(path, bytes.data(), bytes.size());
+    return std::string(kIncbinPrefix) + path;
+}
+
+class LoadCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform_internal::resetDrawing(700, 700); }
+};
+
+TEST_F(LoadCacheTest, PictureLoadedAgainIsAnEqualPictureOfItsOwn) {
+    const Bytes& bytes = keep(picture(40));
+    const std::string first = registerAt("cache/first.png", bytes);
+    const std::string second = registerAt("cache/second.png", bytes);  // the very same bytes
+
+    AutoMidHandle(0);
+    const ImageRef a = LoadImage(first, FILTEREDIMAGE | MASKEDIMAGE);
+    AutoMidHandle(1);
+    const ImageRef b = LoadImage(second, MASKEDIMAGE);
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(b->width, 4);
+    EXPECT_EQ(b->height, 2);
+    EXPECT_EQ(b->rgba, a->rgba);
+    EXPECT_EQ(b->premultiplied, a->premultiplied);
+    EXPECT_EQ(b->spans, a->spans);
+    EXPECT_EQ(b->rgba[3], 0);  // the black texel is clear: masked
+    // What belongs to each load.
+    EXPECT_EQ(a->name, first);
+    EXPECT_EQ(b->name, second);
+    EXPECT_EQ(a->handleX, 0.0f);
+    EXPECT_EQ(a->handleY, 0.0f);
+    EXPECT_EQ(b->handleX, 2.0f);
+    EXPECT_EQ(b->handleY, 1.0f);
+    EXPECT_TRUE(a->filtered);
+    EXPECT_FALSE(b->filtered);
+    // Separate pixels: writing to one leaves the other alone.
+    b->rgba[4] ^= 0xFF;
+    EXPECT_NE(b->rgba, a->rgba);
+
+    // The same bytes unmasked are another picture: black stays opaque.
+    const ImageRef unmasked = LoadImage(first, FILTEREDIMAGE);
+    ASSERT_TRUE(unmasked);
+    EXPECT_EQ(unmasked->rgba[3], 255);
+    EXPECT_EQ(LoadImage(first, FILTEREDIMAGE | MASKEDIMAGE)->rgba[3], 0);
+}
+
+TEST_F(LoadCacheTest, PictureFromNewBytesIsDecodedAfresh) {
+    AutoMidHandle(0);
+    const ImageRef original = LoadImage(registerAt("cache/changing.png", keep(picture(10))));
+    ASSERT_TRUE(original);
+
+    // New bytes registered under the same path.
+    const ImageRef replaced = LoadImage(registerAt("cache/changing.png", keep(picture(90))));
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(replaced->rgba, original->rgba);
+    EXPECT_EQ(replaced->rgba, LoadImage(registerAt("cache/reference90.png", keep(picture(90))))->rgba);
+
+    // New bytes of the same size written over the old ones, in place.
+    Bytes& place = keep(picture(10));
+    const std::string locator = registerAt("cache/in-place.png", place);
+    const ImageRef before = LoadImage(locator);
+    const Bytes other = picture(90);
+    ASSERT_EQ(other.size(), place.size());
+    std::copy(other.begin(), other.end(), place.begin());
+    const ImageRef after = LoadImage(locator);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->rgba, original->rgba);
+    EXPECT_EQ(after->rgba, replaced->rgba);
+}
+
+TEST_F(LoadCacheTest, SoundLoadedAgainSharesItsSamples) {
+    const Bytes& bytes = keep(wav(7));
+    const std::string first = registerAt("cache/first.wav", bytes);
+    const std::string second = registerAt("cache/second.wav", bytes);
+
+    const SoundRef a = LoadSound(first);
+    const SoundRef b = LoadSound(second, SOUND_LOOP);
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(platform_internal::soundSamples(a));
+    EXPECT_EQ(platform_internal::soundSamples(b), platform_internal::soundSamples(a));
+    const SoundInfo infoA = GetSoundInfo(a), infoB = GetSoundInfo(b);
+    EXPECT_EQ(infoA.name, first);
+    EXPECT_EQ(infoB.name, second);
+    EXPECT_FALSE(infoA.loop);
+    EXPECT_TRUE(infoB.loop);
+    EXPECT_EQ(infoB.sourceRate, 44100);
+    EXPECT_EQ(infoB.sourceChannels, 2);
+    EXPECT_EQ(infoB.sourceFrames, 64u);
+}
+
+TEST_F(LoadCacheTest, SoundFromNewBytesIsDecodedAfresh) {
+    const SoundRef original = LoadSound(registerAt("cache/changing.wav", keep(wav(7))));
+    const SoundRef replaced = LoadSound(registerAt("cache/changing.wav", keep(wav(-3))));
+    ASSERT_TRUE(original && replaced);
+    const auto originalSamples = platform_internal::soundSamples(original);
+    ASSERT_TRUE(originalSamples);
+    EXPECT_NE(*platform_internal::soundSamples(replaced), *originalSamples);
+
+    Bytes& place = keep(wav(7));
+    const std::string locator = registerAt("cache/in-place.wav", place);
+    const SoundRef before = LoadSound(locator);
+    const Bytes other = wav(-3);
+    ASSERT_EQ(other.size(), place.size());
+    std::copy(other.begin(), other.end(), place.begin());
+    const SoundRef after = LoadSound(locator);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(*platform_internal::soundSamples(before), *originalSamples);
+    EXPECT_EQ(*platform_internal::soundSamples(after), *platform_internal::soundSamples(replaced));
+}
+
+}  // namespace
