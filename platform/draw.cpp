@@ -13,17 +13,29 @@
 // from its rows, skipping the clear runs and copying the solid runs that its
 // load-time run table marks. A scaled or turned one is smoothed and blended in
 // one pass, two pixels at a time in SSE2 lanes (every x86-64 has them; other
-// machines sample each row into a buffer and blend it in plain integers).
-// Blending is integer, within 1 of exact. No drawing call allocates; a draw
-// with alpha 0 or scale 0 does no work.
+// machines sample each row into a buffer and blend it in plain integers), four
+// at a time where the machine has AVX2; each row is first cut down to the
+// columns that can reach the picture's footprint, the box outside which it is
+// clear, so a spark's or a sprite's clear margins cost nothing. Blending is
+// integer, within 1 of exact, and the same whichever lanes do it. No drawing
+// call allocates; a draw with alpha 0 or scale 0 does no work.
 //
 // Relies on: raster.h (pictures prepared by images.cpp, glyphs from font.cpp),
 // internal.h (recordDraw while headless).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Where the compiler can build functions for AVX2, the busiest loops get a
+// twin that takes twice the pixels a step; it runs only on machines that
+// have AVX2 (hasAvx2), so one build serves every x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TROVIK_AVX2 1
+#define TROVIK_AVX2_FUNCTION __attribute__((target("avx2")))
 #endif
 
 #include "internal.h"
@@ -96,6 +108,18 @@ std::vector<std::uint32_t>& rowBuffer() {
     return buffer;
 }
 
+// Tests turn the wide loops off to check the narrow ones on machines that
+// would never take them (platform_internal::useWideVectors).
+bool wideVectorsAllowed = true;
+
+#if defined(TROVIK_AVX2)
+// Whether this machine has AVX2 (asked once) and the wide loops may run.
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wideVectorsAllowed;
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Pixel arithmetic
 // ---------------------------------------------------------------------------
@@ -139,26 +163,59 @@ void copySolid(std::uint32_t* __restrict dst, const std::uint32_t* __restrict sr
 }
 
 // The picture as stored over the screen: s + d (255 - s.a) / 255, each
-// channel divided by 255 with exact rounding (x + 128 + (x + 128) / 256) / 256:
-// with SSE2 four pixels at a time in 16-bit lanes, the rest two channels at a
-// time in plain integers.
+// channel divided by 255 with exact rounding (x + 128 + (x + 128) / 256) / 256,
+// which is (x + 128) 257 / 65536 for every x up to 255 x 255: with SSE2 four
+// pixels at a time in 16-bit lanes (eight with AVX2), the rest two channels at
+// a time in plain integers.
+#if defined(__SSE2__)
+// d (255 - s.a) / 255, per 16-bit lane.
+inline __m128i keptLanes(__m128i s, __m128i d) {
+    const __m128i keep =
+        _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+#endif
+
+#if defined(TROVIK_AVX2)
+TROVIK_AVX2_FUNCTION inline __m256i keptLanesAvx2(__m256i s, __m256i d) {
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255),
+                                          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, keep), _mm256_set1_epi16(128)),
+                              _mm256_set1_epi16(257));
+}
+
+// blendPlain eight pixels at a time; returns where it stopped.
+TROVIK_AVX2_FUNCTION int blendPlainAvx2(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                                        int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i low = keptLanesAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i high = keptLanesAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        const __m256i out = _mm256_add_epi8(_mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)),
+                                            _mm256_packus_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+#endif
+
 void blendPlain(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) {
     int i = 0;
+#if defined(TROVIK_AVX2)
+    if (hasAvx2()) i = blendPlainAvx2(dst, src, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    auto kept = [&](__m128i s, __m128i d) {
-        const __m128i keep = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    };
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i low = kept(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i high = kept(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        const __m128i out = _mm_add_epi8(_mm_and_si128(s, colour), _mm_packus_epi16(low, high));
+        const __m128i low = keptLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = keptLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        const __m128i out =
+            _mm_add_epi8(_mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)), _mm_packus_epi16(low, high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
 #endif
@@ -261,6 +318,86 @@ inline std::int64_t toFixed(double value) {
     return whole > held ? whole - 1 : whole;  // rounded half up, without a call into libm
 }
 
+// A run of a row's columns: first (included) to last (excluded).
+struct Run {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+};
+
+// The columns k, 0 <= k < n, where x0 + k dx (16.16 fixed point) lies in
+// [low, high), when the row's two ends do not both lie there. The coordinate
+// moves one way along the row, so the columns form one run; each end is
+// estimated in floating point, then settled exactly.
+Run partRun(int n, std::int64_t x0, std::int64_t dx, std::int64_t low, std::int64_t high) {
+    if (n <= 0 || dx == 0) return {};
+    // The first column where `past` holds; it holds from there to the row's end.
+    auto firstWhere = [&](double estimate, auto past) {
+        int k = static_cast<int>(std::clamp(estimate, 0.0, static_cast<double>(n)));
+        while (k > 0 && past(k - 1)) --k;
+        while (k < n && !past(k)) ++k;
+        return k;
+    };
+    const double perColumn = 1.0 / static_cast<double>(dx);
+    const double toLow = (static_cast<double>(low) - static_cast<double>(x0)) * perColumn;
+    const double toHigh = (static_cast<double>(high) - static_cast<double>(x0)) * perColumn;
+    Run run;
+    if (dx > 0) {
+        run.first = firstWhere(toLow, [&](int k) { return x0 + k * dx >= low; });
+        run.last = firstWhere(toHigh, [&](int k) { return x0 + k * dx >= high; });
+    } else {
+        run.first = firstWhere(toHigh, [&](int k) { return x0 + k * dx < high; });
+        run.last = firstWhere(toLow, [&](int k) { return x0 + k * dx < low; });
+    }
+    run.last = std::max(run.last, run.first);
+    return run;
+}
+
+// The columns k, 0 <= k < n, where x0 + k dx lies in [low, high).
+inline Run insideRun(int n, std::int64_t x0, std::int64_t dx, std::int64_t low, std::int64_t high) {
+    const std::int64_t x1 = x0 + (n - 1) * dx;
+    // Nearly every row of a big picture: both ends inside, so all of it is.
+    if (n > 0 && x0 >= low && x0 < high && x1 >= low && x1 < high) return {0, n};
+    return partRun(n, x0, dx, low, high);
+}
+
+Run overlap(Run a, Run b) {
+    const Run both{std::max(a.first, b.first), std::min(a.last, b.last)};
+    return both.empty() ? Run{} : both;
+}
+
+// Where a picture's samples can read a texel that is not clear: u from lowU
+// up to highU and v from lowV up to highV (16.16), worked out once a draw
+// from the footprint. A sample at (u, v) reads texel columns floor(u) to
+// floor(u) + reach, held to the picture (and rows alike), so a footprint
+// reaching the picture's edge takes in everything beyond that edge.
+// Everywhere else the screen stays as it is.
+struct Showing {
+    bool everywhere = true;
+    std::int64_t lowU = 0, highU = 0, lowV = 0, highV = 0;
+};
+
+Showing showingOf(const Image& image, const platform_internal::TexelBox& box, int reach) {
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    auto low = [&](int from) { return from == 0 ? -kNone : static_cast<std::int64_t>(from - reach) << 16; };
+    auto high = [&](int to, int size) { return to == size ? kNone : static_cast<std::int64_t>(to) << 16; };
+    Showing showing;
+    showing.everywhere =
+        box.left == 0 && box.top == 0 && box.right == image.width && box.bottom == image.height;
+    showing.lowU = low(box.left), showing.highU = high(box.right, image.width);
+    showing.lowV = low(box.top), showing.highV = high(box.bottom, image.height);
+    return showing;
+}
+
+// The columns of a row whose samples can show.
+inline Run showingRun(int n, const Showing& showing, std::int64_t u, std::int64_t v, std::int64_t du,
+                      std::int64_t dv) {
+    if (showing.everywhere) return {0, n};
+    // The rows first: a screen row that samples only above or below the
+    // footprint ends here.
+    const Run level = insideRun(n, v, dv, showing.lowV, showing.highV);
+    return level.empty() ? level : overlap(level, insideRun(n, u, du, showing.lowU, showing.highU));
+}
+
 // The texel at (i, j) of a picture's stored RGBA, as the solid or masked
 // blend modes see it (premultiplied form, alpha 255 or 0).
 inline std::uint32_t straightTexel(const Image& image, int i, int j, Texels texels) {
@@ -286,30 +423,6 @@ bool sampleNearest(std::uint32_t* out, int n, const Image& image, Texels texels,
 }
 
 #if defined(__SSE2__)
-// The columns k of a row, 0 <= k < n, where x0 + k dx lies in [0, limit)
-// (16.16 fixed point): [first, last). Estimated in floating point, then
-// narrowed until both ends are checked inside, so the run can only err on
-// the short side.
-void insideRun(int n, std::int64_t x0, std::int64_t dx, std::int64_t limit, int& first, int& last) {
-    auto inside = [&](int k) {
-        const std::int64_t x = x0 + k * dx;
-        return x >= 0 && x < limit;
-    };
-    // Nearly every row: both ends inside, so all of it is.
-    if (dx == 0 || (inside(0) && inside(n - 1))) {
-        first = 0;
-        last = inside(0) ? n : 0;
-        return;
-    }
-    double a = static_cast<double>(-x0) / static_cast<double>(dx);
-    double b = static_cast<double>(limit - x0) / static_cast<double>(dx);
-    if (dx < 0) std::swap(a, b);
-    first = static_cast<int>(std::clamp(std::ceil(a), 0.0, static_cast<double>(n)));
-    last = static_cast<int>(std::clamp(std::ceil(b), 0.0, static_cast<double>(n)));
-    while (first < last && !inside(first)) ++first;
-    while (last > first && !inside(last - 1)) --last;
-}
-
 // Texels (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1) as 16-bit lanes:
 // column i in `left`, column i + 1 in `right`, each rows j and j + 1.
 struct TexelSquare {
@@ -354,73 +467,202 @@ inline void drawBilinearPixel(std::uint32_t* dst, const Image& image, std::int64
         _mm_cvtsi128_si32(_mm_packus_epi16(blendLanes(mixed, screen, paint), zero)));
 }
 
+// The inner run of a smoothed row: columns whose four texels all lie in the
+// picture's bordered copy, so none needs clamping. Positions are 16.16 and
+// moved on by the border, so that their whole parts index the bordered copy
+// straight: (u, v) of column `first`, and the step from one column to the
+// next.
+struct SmoothRun {
+    std::uint32_t* dst;
+    int first, last;
+    const std::uint32_t* texels;  // the bordered copy, row by row
+    std::size_t stride;
+    std::int64_t u, v, du, dv;
+};
+
+// Two smoothed pixels at dst[k] and dst[k + 1] (or the one at dst[k], when
+// not `two`): the (u, v) of the first in lanes 0 and 1 of `position`, of the
+// second in lanes 2 and 3. The texel pairs are fetched whole; the mixing down
+// and the blending fill all eight lanes. Clear texels go through like the
+// rest and leave the screen as it was: testing for them costs more in
+// mispredicted branches than it saves, now that the footprint leaves out the
+// wide clear margins.
+inline void smoothPair(const SmoothRun& run, int k, __m128i position, bool two, const Paint& paint) {
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t stride = run.stride;
+    // Whole texel numbers are the high halves of the 16.16 positions.
+    const std::uint32_t* p0 = run.texels + static_cast<std::size_t>(_mm_extract_epi16(position, 3)) * stride +
+                              _mm_extract_epi16(position, 1);
+    const std::uint32_t* p1 = run.texels + static_cast<std::size_t>(_mm_extract_epi16(position, 7)) * stride +
+                              _mm_extract_epi16(position, 5);
+    const __m128i texels0 =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + stride)));
+    const __m128i texels1 =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + stride)));
+    // 7-bit weights as 16-bit lanes: fu0, fv0, fu1, fv1 in lanes 0, 2, 4, 6.
+    const __m128i weights = _mm_and_si128(_mm_srli_epi32(position, 9), _mm_set1_epi32(127));
+    const __m128i weightU0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x00), 0x00);
+    const __m128i weightU1 = _mm_shuffle_epi32(_mm_shufflehi_epi16(weights, 0x00), 0xAA);
+    const __m128i weightV = _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0xAA), 0xAA);
+    const __m128i across0 =
+        mixAcross({_mm_unpacklo_epi8(texels0, zero), _mm_unpackhi_epi8(texels0, zero)}, weightU0);
+    const __m128i across1 =
+        mixAcross({_mm_unpacklo_epi8(texels1, zero), _mm_unpackhi_epi8(texels1, zero)}, weightU1);
+    // Rows j of both pixels, then rows j + 1, mixed down together.
+    const __m128i upper = _mm_unpacklo_epi64(across0, across1);
+    const __m128i lower = _mm_unpackhi_epi64(across0, across1);
+    const __m128i mixed =
+        _mm_add_epi16(upper, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(lower, upper), weightV), 7));
+    std::uint32_t* dst = run.dst + k;
+    if (two) {
+        const __m128i screen =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                         _mm_packus_epi16(blendLanes(mixed, screen, paint), zero));
+    } else {
+        const __m128i screen = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*dst)), zero);
+        *dst = static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_packus_epi16(blendLanes(mixed, screen, paint), zero)));
+    }
+}
+
+#if defined(TROVIK_AVX2)
+// blendLanes over four pixels, two in each 128-bit half.
+TROVIK_AVX2_FUNCTION inline __m256i blendLanesAvx2(__m256i s, __m256i d, const Paint& paint) {
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i covered =
+        _mm256_adds_epu16(_mm256_mullo_epi16(alpha, _mm256_broadcastsi128_si256(paint.alphaWhole)),
+                          _mm256_mulhi_epu16(alpha, _mm256_broadcastsi128_si256(paint.alphaFraction)));
+    const __m256i keep = _mm256_xor_si256(covered, _mm256_set1_epi32(-1));
+    const __m256i drawn =
+        _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), _mm256_broadcastsi128_si256(paint.factors));
+    const __m256i kept = _mm256_mulhi_epu16(_mm256_slli_epi16(d, 8), keep);
+    return _mm256_srli_epi16(_mm256_adds_epu16(_mm256_adds_epu16(drawn, kept), _mm256_set1_epi16(128)), 8);
+}
+
+// mixAcross over the texel squares of two pixels, one in each 128-bit half.
+TROVIK_AVX2_FUNCTION inline __m256i mixAcrossAvx2(__m256i texels, __m256i weight) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i left = _mm256_unpacklo_epi8(texels, zero), right = _mm256_unpackhi_epi8(texels, zero);
+    return _mm256_add_epi16(left,
+                            _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(right, left), weight), 7));
+}
+
+// Texels a[0], a[1], b[0], b[1].
+inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(b)));
+}
+
+// smoothPair four pixels at a time: each 128-bit half of an AVX2 register
+// does for two pixels what smoothPair does, step by step, so the pixels come
+// out the same. Returns the column where it stopped, fewer than four before
+// the run's end.
+TROVIK_AVX2_FUNCTION int smoothQuads(const SmoothRun& run, const Paint& paintGiven) {
+    // A copy that no store to the screen can touch: its lanes stay in registers.
+    const Paint paint = paintGiven;
+    const auto lane = [](std::int64_t value) { return static_cast<int>(value); };
+    const std::int64_t u = run.u, v = run.v, du = run.du, dv = run.dv;
+    // (u, v) of columns k to k + 3 in lanes 0 and 1, 2 and 3, ... 6 and 7.
+    __m256i position = _mm256_set_epi32(lane(v + 3 * dv), lane(u + 3 * du), lane(v + 2 * dv),
+                                        lane(u + 2 * du), lane(v + dv), lane(u + du), lane(v), lane(u));
+    const __m256i step = _mm256_set_epi32(lane(4 * dv), lane(4 * du), lane(4 * dv), lane(4 * du),
+                                          lane(4 * dv), lane(4 * du), lane(4 * dv), lane(4 * du));
+    const __m256i lowHalves = _mm256_set1_epi64x(0xFFFFFFFF);
+    const __m256i stride = _mm256_set1_epi64x(static_cast<long long>(run.stride));
+    int k = run.first;
+    for (; k + 4 <= run.last; k += 4, position = _mm256_add_epi32(position, step)) {
+        // Each pixel's first texel, whole v times the stride plus whole u, in a 64-bit lane.
+        const __m256i whole = _mm256_srli_epi32(position, 16);
+        const __m256i offsets = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(whole, 32), stride),
+                                                 _mm256_and_si256(whole, lowHalves));
+        const __m128i offsets01 = _mm256_castsi256_si128(offsets);
+        const __m128i offsets23 = _mm256_extracti128_si256(offsets, 1);
+        const std::uint32_t* p0 = run.texels + _mm_cvtsi128_si64(offsets01);
+        const std::uint32_t* p1 = run.texels + _mm_extract_epi64(offsets01, 1);
+        const std::uint32_t* p2 = run.texels + _mm_cvtsi128_si64(offsets23);
+        const std::uint32_t* p3 = run.texels + _mm_extract_epi64(offsets23, 1);
+        // Rows j and j + 1 of the four pixels' texel pairs.
+        const __m256i upper =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(texelPairs(p0, p1)), texelPairs(p2, p3), 1);
+        const std::size_t below = run.stride;
+        const __m256i lower =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(texelPairs(p0 + below, p1 + below)),
+                                    texelPairs(p2 + below, p3 + below), 1);
+        const __m256i weights = _mm256_and_si256(_mm256_srli_epi32(position, 9), _mm256_set1_epi32(127));
+        const __m256i weightU0 = _mm256_shuffle_epi32(_mm256_shufflelo_epi16(weights, 0x00), 0x00);
+        const __m256i weightU1 = _mm256_shuffle_epi32(_mm256_shufflehi_epi16(weights, 0x00), 0xAA);
+        const __m256i weightV = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(weights, 0xAA), 0xAA);
+        // Pixels k and k + 2, then k + 1 and k + 3, each half laid out as texels0 and texels1.
+        const __m256i across0 = mixAcrossAvx2(_mm256_unpacklo_epi32(upper, lower), weightU0);
+        const __m256i across1 = mixAcrossAvx2(_mm256_unpackhi_epi32(upper, lower), weightU1);
+        const __m256i top = _mm256_unpacklo_epi64(across0, across1);
+        const __m256i bottom = _mm256_unpackhi_epi64(across0, across1);
+        const __m256i mixed = _mm256_add_epi16(
+            top, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), weightV), 7));
+        std::uint32_t* dst = run.dst + k;
+        const __m256i screen = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+        const __m256i out = blendLanesAvx2(mixed, screen, paint);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)));
+    }
+    return k;
+}
+#endif
+
+// The inner run two pixels at a time (four with AVX2), the odd one last.
+void smoothInner(SmoothRun run, const Paint& paint) {
+#if defined(TROVIK_AVX2)
+    if (hasAvx2()) {
+        const int k = smoothQuads(run, paint);
+        run.u += (k - run.first) * run.du, run.v += (k - run.first) * run.dv;
+        run.first = k;
+    }
+#endif
+    const std::int64_t u = run.u, v = run.v, du = run.du, dv = run.dv;
+    __m128i position = _mm_set_epi32(static_cast<int>(v + dv), static_cast<int>(u + du), static_cast<int>(v),
+                                     static_cast<int>(u));
+    const __m128i step = _mm_set_epi32(static_cast<int>(2 * dv), static_cast<int>(2 * du),
+                                       static_cast<int>(2 * dv), static_cast<int>(2 * du));
+    int k = run.first;
+    for (; k + 2 <= run.last; k += 2, position = _mm_add_epi32(position, step))
+        smoothPair(run, k, position, true, paint);
+    if (k < run.last) smoothPair(run, k, _mm_shuffle_epi32(position, 0x44), false, paint);
+}
+
 // A smoothed picture row laid straight onto n screen pixels (u, v already
-// moved half a texel back so that texel centres sit on whole numbers). Where
-// all four texels of a pixel lie inside the picture (nearly everywhere), two
-// pixels go at a time with no clamping: positions step in one register, the
-// texel pairs are fetched whole, and the mixing down and the blending fill
-// all eight lanes. The few pixels at the picture's edge go one by one.
-void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, std::int64_t u, std::int64_t v,
-                     std::int64_t du, std::int64_t dv, const Paint& paint) {
+// moved half a texel back so that texel centres sit on whole numbers). Only
+// the columns whose samples can show are drawn. Where all four texels of a
+// pixel lie inside the bordered copy (nearly everywhere), the inner run goes
+// without clamping, positions stepping in one register; the few pixels past
+// the picture's edge go one by one.
+void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, const Showing& showing, std::int64_t u,
+                     std::int64_t v, std::int64_t du, std::int64_t dv, const Paint& paint) {
+    const Run shows = showingRun(n, showing, u, v, du, dv);
+    if (shows.empty()) return;
     // In the bordered copy texel i sits at i + 1: both texels of a pair are
     // there for every i from -1 to the width - 1.
     constexpr std::int64_t kBorder = 65536;
-    const int w = image.width, h = image.height, stride = platform_internal::premultipliedStride(image);
-    int firstU, lastU, firstV, lastV;
-    insideRun(n, u + kBorder, du, static_cast<std::int64_t>(w + 1) << 16, firstU, lastU);
-    insideRun(n, v + kBorder, dv, static_cast<std::int64_t>(h + 1) << 16, firstV, lastV);
-    int first = std::max(firstU, firstV), last = std::min(lastU, lastV);
-    // Steps too big for 32-bit lanes only happen on a row a pixel or two wide.
+    Run inside = overlap(shows, overlap(insideRun(n, u, du, -kBorder, std::int64_t{image.width} << 16),
+                                        insideRun(n, v, dv, -kBorder, std::int64_t{image.height} << 16)));
+    // Steps too big for 32-bit lanes (four of them at a time) only happen on a
+    // row a pixel or two wide.
     constexpr std::int64_t kLaneStep = std::int64_t{1} << 28;
-    if (first >= last || du >= kLaneStep || du <= -kLaneStep || dv >= kLaneStep || dv <= -kLaneStep) {
-        first = last = 0;
+    if (inside.empty() || du >= kLaneStep || du <= -kLaneStep || dv >= kLaneStep || dv <= -kLaneStep) {
+        inside = {shows.last, shows.last};
     }
-    for (int k = 0; k < first; ++k) drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
-
-    const std::uint32_t* tex = image.premultiplied.data();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i fraction = _mm_set1_epi32(127);
-    const std::int64_t u0 = u + kBorder + first * du, v0 = v + kBorder + first * dv;
-    // (u, v) of pixels k and k + 1, and the step for two pixels.
-    __m128i position = _mm_set_epi32(static_cast<int>(v0 + dv), static_cast<int>(u0 + du),
-                                     static_cast<int>(v0), static_cast<int>(u0));
-    const __m128i step = _mm_set_epi32(static_cast<int>(2 * dv), static_cast<int>(2 * du),
-                                       static_cast<int>(2 * dv), static_cast<int>(2 * du));
-    int k = first;
-    for (; k + 2 <= last; k += 2, position = _mm_add_epi32(position, step)) {
-        // Whole texel numbers are the high halves of the 16.16 positions.
-        const std::uint32_t* p0 = tex + static_cast<std::size_t>(_mm_extract_epi16(position, 3)) * stride +
-                                  _mm_extract_epi16(position, 1);
-        const std::uint32_t* p1 = tex + static_cast<std::size_t>(_mm_extract_epi16(position, 7)) * stride +
-                                  _mm_extract_epi16(position, 5);
-        const __m128i texels0 =
-            _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + stride)));
-        const __m128i texels1 =
-            _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + stride)));
-        // Clear areas (sparks' margins, sprites' corners) leave the screen alone.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(texels0, texels1), zero)) == 0xFFFF) continue;
-        // 7-bit weights as 16-bit lanes: fu0, fv0, fu1, fv1 in lanes 0, 2, 4, 6.
-        const __m128i weights = _mm_and_si128(_mm_srli_epi32(position, 9), fraction);
-        const __m128i weightU0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x00), 0x00);
-        const __m128i weightU1 = _mm_shuffle_epi32(_mm_shufflehi_epi16(weights, 0x00), 0xAA);
-        const __m128i weightV = _mm_shufflehi_epi16(_mm_shufflelo_epi16(weights, 0xAA), 0xAA);
-        const __m128i across0 =
-            mixAcross({_mm_unpacklo_epi8(texels0, zero), _mm_unpackhi_epi8(texels0, zero)}, weightU0);
-        const __m128i across1 =
-            mixAcross({_mm_unpacklo_epi8(texels1, zero), _mm_unpackhi_epi8(texels1, zero)}, weightU1);
-        // Rows j of both pixels, then rows j + 1, mixed down together.
-        const __m128i upper = _mm_unpacklo_epi64(across0, across1);
-        const __m128i lower = _mm_unpackhi_epi64(across0, across1);
-        const __m128i mixed =
-            _mm_add_epi16(upper, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(lower, upper), weightV), 7));
-        const __m128i screen =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + k)), zero);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k),
-                         _mm_packus_epi16(blendLanes(mixed, screen, paint), zero));
+    for (int k = shows.first; k < inside.first; ++k)
+        drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
+    if (!inside.empty()) {
+        smoothInner({dst, inside.first, inside.last, image.premultiplied.data(),
+                     static_cast<std::size_t>(platform_internal::premultipliedStride(image)),
+                     u + kBorder + inside.first * du, v + kBorder + inside.first * dv, du, dv},
+                    paint);
     }
-    for (; k < n; ++k) drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
+    for (int k = inside.last; k < shows.last; ++k)
+        drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
 }
 #else
 // Bilinear texels for n columns (u, v already moved half a texel back so that
@@ -522,6 +764,12 @@ void drawQuad(const Image& image, const platform_internal::Quad& quad, Sampling 
         fb.pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         return;
     }
+    // Blended pictures show only where their footprint reaches (a clear one
+    // nowhere); solid and masked ones draw every texel.
+    TexelBox box{0, 0, image.width, image.height};
+    if (texels == Texels::kBlended) box = footprint(image);
+    if (box.left >= box.right) return;
+    const Showing showing = showingOf(image, box, sampling == Sampling::kBilinear ? 1 : 0);
     std::vector<std::uint32_t>& buffer = rowBuffer();
     if (buffer.size() < static_cast<std::size_t>(width)) buffer.resize(width);
     QuadScan scan(quad);
@@ -532,26 +780,37 @@ void drawQuad(const Image& image, const platform_internal::Quad& quad, Sampling 
         if (c0 >= c1) continue;
         std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * width + c0;
         const int n = c1 - c0;
-        bool drawn = false;
         switch (sampling) {
             case Sampling::kExact:
                 drawExactRow(dst, image, row, c0, c1, paint);
                 break;
-            case Sampling::kNearest:
-                drawn = sampleNearest(buffer.data(), n, image, texels, toFixed(row.uAt(c0)),
-                                      toFixed(row.vAt(c0)), toFixed(row.du), toFixed(row.dv));
+            case Sampling::kNearest: {
+                const std::int64_t u = toFixed(row.uAt(c0)), v = toFixed(row.vAt(c0));
+                const std::int64_t du = toFixed(row.du), dv = toFixed(row.dv);
+                const Run run = showingRun(n, showing, u, v, du, dv);
+                const int count = run.last - run.first;
+                if (count > 0 && sampleNearest(buffer.data(), count, image, texels, u + run.first * du,
+                                               v + run.first * dv, du, dv)) {
+                    blendTexels(dst + run.first, buffer.data(), count, paint);
+                }
                 break;
-            case Sampling::kBilinear:
+            }
+            case Sampling::kBilinear: {
+                const std::int64_t u = toFixed(row.uAt(c0) - 0.5), v = toFixed(row.vAt(c0) - 0.5);
+                const std::int64_t du = toFixed(row.du), dv = toFixed(row.dv);
 #if defined(__SSE2__)
-                drawBilinearRow(dst, n, image, toFixed(row.uAt(c0) - 0.5), toFixed(row.vAt(c0) - 0.5),
-                                toFixed(row.du), toFixed(row.dv), paint);
+                drawBilinearRow(dst, n, image, showing, u, v, du, dv, paint);
 #else
-                drawn = sampleBilinear(buffer.data(), n, image, toFixed(row.uAt(c0) - 0.5),
-                                       toFixed(row.vAt(c0) - 0.5), toFixed(row.du), toFixed(row.dv));
+                const Run run = showingRun(n, showing, u, v, du, dv);
+                const int count = run.last - run.first;
+                if (count > 0 && sampleBilinear(buffer.data(), count, image, u + run.first * du,
+                                                v + run.first * dv, du, dv)) {
+                    blendTexels(dst + run.first, buffer.data(), count, paint);
+                }
 #endif
                 break;
+            }
         }
-        if (drawn) blendTexels(dst, buffer.data(), n, paint);
     }
 }
 
@@ -630,6 +889,10 @@ int clampColour(int value) {
 // ---------------------------------------------------------------------------
 
 namespace platform_internal {
+
+void useWideVectors(bool allowed) {
+    wideVectorsAllowed = allowed;
+}
 
 void sinCosDegrees(double degrees, double& sine, double& cosine) {
     double turn = std::fmod(degrees, 360.0);

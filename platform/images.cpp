@@ -6,13 +6,17 @@
 // clear in pictures without alpha when masked; the handle goes to the centre
 // under AutoMidHandle(1). Each picture keeps its RGBA (read by the picture
 // test) and, made once here, the premultiplied copy the rasterizer draws from
-// and a table of each row's clear, solid and translucent runs.
+// and a table of each row's clear, solid and translucent runs, headed by the
+// box outside which every texel is clear. The same bytes loaded again are
+// copied from the picture they gave last time.
 //
 // Relies on: libpng, embedded.cpp (IncbinFind), draw.cpp (autoMidHandle).
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "raster.h"
 
@@ -29,6 +33,10 @@ constexpr std::size_t kMaxTexels = std::size_t{1} << 26;
 // Runs shorter than this are not worth a run of their own: they are drawn
 // with their translucent neighbours.
 constexpr int kShortestRun = 8;
+
+// The footprint leaves out a clear margin only when it is at least
+// 1 / kWorthClipping of the picture's width or height (see TexelBox).
+constexpr int kWorthClipping = 8;
 
 struct PngSource {
     const std::uint8_t* data;
@@ -163,9 +171,37 @@ bool prepareImage(Image& image) {
     std::copy_n(image.premultiplied.data() + stride, stride, image.premultiplied.data());
     std::copy_n(image.premultiplied.data() + static_cast<std::size_t>(h) * stride, stride,
                 image.premultiplied.data() + static_cast<std::size_t>(h + 1) * stride);
-    // The run table: h + 1 row offsets into the table, then each row's runs.
+    // The run table: h + 1 row offsets into the table, the footprint, then
+    // each row's runs.
     std::vector<std::uint32_t>& spans = image.spans;
-    spans.assign(static_cast<std::size_t>(h) + 1, 0);
+    spans.assign(static_cast<std::size_t>(h) + 1 + kFootprintWords, 0);
+    // The footprint: each row looked at from both ends, up to its first texel
+    // that is not clear.
+    TexelBox box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = premultipliedRow(image, y);
+        int first = 0;
+        while (first < w && row[first] == 0) ++first;
+        if (first == w) continue;
+        int last = w;
+        while (row[last - 1] == 0) --last;
+        box.left = std::min(box.left, first), box.right = std::max(box.right, last);
+        box.top = std::min(box.top, y), box.bottom = y + 1;
+    }
+    if (box.right == 0) {
+        box = TexelBox{};
+    } else {
+        // A thin clear margin saves less drawing than clipping to it costs:
+        // the box takes it in.
+        auto thin = [](int margin, int size) { return margin * kWorthClipping < size; };
+        if (thin(box.left, w)) box.left = 0;
+        if (thin(w - box.right, w)) box.right = w;
+        if (thin(box.top, h)) box.top = 0;
+        if (thin(h - box.bottom, h)) box.bottom = h;
+    }
+    std::uint32_t* words = spans.data() + h + 1;
+    words[0] = static_cast<std::uint32_t>(box.left), words[1] = static_cast<std::uint32_t>(box.top);
+    words[2] = static_cast<std::uint32_t>(box.right), words[3] = static_cast<std::uint32_t>(box.bottom);
     for (int y = 0; y < h; ++y) {
         spans[y] = static_cast<std::uint32_t>(spans.size());
         const std::uint32_t* row = premultipliedRow(image, y);
@@ -192,7 +228,7 @@ bool imagePrepared(const Image& image) {
                                static_cast<std::size_t>(std::max(image.height, 0));
     return texels > 0 && image.rgba.size() == texels * 4 &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
-           image.spans.size() > static_cast<std::size_t>(image.height);
+           image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
 }
 
 }  // namespace platform_internal
@@ -201,18 +237,78 @@ bool imagePrepared(const Image& image) {
 // Loading and making pictures
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A picture decoded before (or copied from one), while it is still held. Every game test starts
+// the game again in the one process and loads the same built-in bytes:
+// copying the pixels and the rasterizer's forms of them costs far less than
+// inflating the PNG again. The bytes are known by where they are and how
+// many, and a hash of them in case the caller wrote new bytes in the same
+// place. Loaded pictures are never written to, so the copy is what the file
+// decodes to; name, handle and filtering are each load's own.
+struct DecodedBefore {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    bool masked = false;
+    std::weak_ptr<const Image> image;
+};
+
+std::vector<DecodedBefore>& decodedBefore() {
+    static std::vector<DecodedBefore> pictures;
+    return pictures;
+}
+
+std::shared_ptr<const Image> heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
+    std::erase_if(decodedBefore(), [](const DecodedBefore& entry) { return entry.image.expired(); });
+    for (const DecodedBefore& entry : decodedBefore()) {
+        if (entry.data == bytes.data && entry.size == bytes.size && entry.hash == hash &&
+            entry.masked == masked)
+            return entry.image.lock();
+    }
+    return nullptr;
+}
+
+void rememberPicture(const ByteView& bytes, std::size_t hash, bool masked, const ImageRef& image) {
+    std::erase_if(decodedBefore(), [&](const DecodedBefore& entry) {
+        return entry.data == bytes.data && entry.size == bytes.size && entry.masked == masked;
+    });
+    decodedBefore().push_back(DecodedBefore{bytes.data, bytes.size, hash, masked, image});
+}
+
+}  // namespace
+
 ImageRef LoadImage(const std::string& locator, int flags) {
     if (flags == -1) flags = FILTEREDIMAGE | MASKEDIMAGE;
+    const ByteView bytes = IncbinFind(locator);
+    if (bytes.data == nullptr) return nullptr;
+    const bool masked = (flags & MASKEDIMAGE) != 0;
+    const std::size_t hash = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
+    if (const std::shared_ptr<const Image> held = heldPicture(bytes, hash, masked)) {
+        auto image = std::make_shared<Image>(*held);
+        image->name = locator;
+        const bool centred = platform_internal::autoMidHandle();
+        image->handleX = centred ? static_cast<float>(image->width) * 0.5f : 0.0f;
+        image->handleY = centred ? static_cast<float>(image->height) * 0.5f : 0.0f;
+        image->filtered = (flags & FILTEREDIMAGE) != 0;
+        // The newest copy is the one most likely to be held next time.
+        rememberPicture(bytes, hash, masked, image);
+        return image;
+    }
+
     DecodedPng decoded;
-    if (!decodePng(IncbinFind(locator), decoded)) return nullptr;
-    if (!decoded.hasAlpha && (flags & MASKEDIMAGE) != 0) {
+    if (!decodePng(bytes, decoded)) return nullptr;
+    if (!decoded.hasAlpha && masked) {
         for (std::size_t i = 0; i < decoded.rgba.size(); i += 4) {
             std::uint8_t* p = &decoded.rgba[i];
             if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[3] = 0;
         }
     }
-    return makeImage(decoded.width, decoded.height, std::move(decoded.rgba), locator,
-                     (flags & FILTEREDIMAGE) != 0);
+    ImageRef image = makeImage(decoded.width, decoded.height, std::move(decoded.rgba), locator,
+                               (flags & FILTEREDIMAGE) != 0);
+    rememberPicture(bytes, hash, masked, image);
+    return image;
 }
 
 ImageRef CreateImage(int width, int height, const std::uint8_t* rgba, const std::string& name) {

@@ -11,6 +11,11 @@
 
 namespace platform_internal {
 
+// Tests only: false keeps the rasterizer off its AVX2 loops, so the SSE2 ones,
+// which machines without AVX2 run, are checked on any machine. Results are the
+// same either way.
+void useWideVectors(bool allowed);
+
 // --- Geometry ----------------------------------------------------------------
 
 // Sine and cosine of an angle in degrees, in double; multiples of 90 degrees
@@ -88,8 +93,11 @@ private:
 
 // --- Pictures (images.cpp) ----------------------------------------------------
 
-// Runs of a picture row, as stored in Image::spans: kind in the low 2 bits,
-// the run's end column above them.
+// The run table (Image::spans): h + 1 offsets into the table where each row's
+// runs begin (the last one where they end), the picture's footprint (four
+// words: left, top, right, bottom), then the runs of every row.
+//
+// A run holds its kind in the low 2 bits and its end column above them.
 enum RunKind : std::uint32_t { kRunClear = 0, kRunSolid = 1, kRunMixed = 2 };
 inline std::uint32_t runEnd(std::uint32_t run) {
     return run >> 2;
@@ -98,9 +106,24 @@ inline RunKind runKind(std::uint32_t run) {
     return static_cast<RunKind>(run & 3u);
 }
 
+// A box holding every texel that is not clear: columns left to right and rows
+// top to bottom, the right and bottom ones excluded; all 0 for a clear
+// picture. Drawing leaves out the screen pixels whose samples read only texels
+// outside it (sparks, glyphs, sprites with wide clear margins). Margins too
+// thin to be worth clipping to stay inside the box.
+struct TexelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+inline constexpr int kFootprintWords = 4;
+inline TexelBox footprint(const Image& image) {
+    const std::uint32_t* box = image.spans.data() + image.height + 1;
+    return {static_cast<int>(box[0]), static_cast<int>(box[1]), static_cast<int>(box[2]),
+            static_cast<int>(box[3])};
+}
+
 // Builds the rasterizer's forms of a picture from its RGBA bytes: the
-// premultiplied 0xAARRGGBB copy and the per-row run table. False (and nothing
-// to draw) when the RGBA bytes do not match the picture's size.
+// premultiplied 0xAARRGGBB copy and the run table with its footprint. False
+// (and nothing to draw) when the RGBA bytes do not match the picture's size.
 //
 // The premultiplied copy has a one-texel border all round that repeats the
 // picture's edge, (width + 2) x (height + 2): smoothing reads the texels on

@@ -588,3 +588,46 @@ TEST_F(DrawTest, HeadlessRecordsEveryCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A busy frame: translucent layers, turned, scaled and tinted pictures of
+// random texels, text.
+void drawBusyFrame() {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> texels(64 * 48 * 4);
+    for (auto& t : texels) t = static_cast<std::uint8_t>(random());
+    const ImageRef noisy = CreateImage(64, 48, texels.data(), "noisy");
+    const ImageRef layer = flatImage(kSize, kSize, 40, 90, 200, 100);
+    AutoMidHandle(1);
+    SetClsColor(20, 30, 40);
+    Cls();
+    SetAlpha(1);
+    DrawImage(layer, 350, 350);
+    for (int i = 0; i < 60; ++i) {
+        SetColor(static_cast<int>(random() % 256), 255, static_cast<int>(random() % 256));
+        SetAlpha(static_cast<float>(random() % 100) / 99.0f);
+        SetScale(0.3f + static_cast<float>(random() % 50) / 10.0f,
+                 0.5f + static_cast<float>(random() % 30) / 10.0f);
+        SetRotation(static_cast<float>(random() % 720) - 360.0f);
+        DrawImage(noisy, static_cast<float>(random() % 760) - 30.0f,
+                  static_cast<float>(random() % 760) - 30.0f);
+    }
+    SetScale(2.5f, 2.5f);
+    SetRotation(17);
+    DrawText("THE NARROW LOOPS", 60, 200);
+}
+
+}  // namespace
+
+// Machines without AVX2 take the SSE2 loops, which this one would never run
+// past a row's last pixels: both must give the same bytes.
+TEST_F(DrawTest, NarrowAndWideLoopsDrawTheSameBytes) {
+    drawBusyFrame();
+    const std::vector<std::uint32_t> wide = framebuffer().pixels;
+    platform_internal::resetDrawing(kSize, kSize);
+    platform_internal::useWideVectors(false);
+    drawBusyFrame();
+    platform_internal::useWideVectors(true);
+    EXPECT_TRUE(framebuffer().pixels == wide);
+}
