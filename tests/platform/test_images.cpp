@@ -4,65 +4,22 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "internal.h"
+#include "media_bytes.h"
 #include "platform.h"
 #include "raster.h"
 
 namespace {
 
-struct PngRecipe {
-    int width, height, colourType, depth;
-    std::vector<std::uint8_t> rows;  // packed rows, as libpng wants them
-    std::vector<png_color> palette = {};
-    std::vector<png_byte> transparency = {};
-    bool interlaced = false;
-};
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-std::vector<std::uint8_t> encode(const PngRecipe& recipe) {
-    std::vector<std::uint8_t> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "encoding failed";
-        return {};
-    }
-    png_set_write_fn(png, &bytes, appendBytes, nullptr);
-    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.depth, recipe.colourType,
-                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!recipe.palette.empty())
-        png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
-    if (!recipe.transparency.empty()) {
-        png_set_tRNS(png, info, recipe.transparency.data(), static_cast<int>(recipe.transparency.size()),
-                     nullptr);
-    }
-    png_write_info(png, info);
-    const std::size_t stride = recipe.rows.size() / recipe.height;
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < recipe.height; ++y)
-        rows.push_back(const_cast<png_bytep>(recipe.rows.data() + y * stride));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-}
+using media_bytes::encodePng;
+using media_bytes::PngRecipe;
 
 // Registers bytes under a path; they live as long as the test program.
 std::string registerBytes(const std::string& path, std::vector<std::uint8_t> bytes) {
-    static std::deque<std::vector<std::uint8_t>> kept;
-    kept.push_back(std::move(bytes));
-    IncbinBytes(path, kept.back().data(), kept.back().size());
-    return std::string(kIncbinPrefix) + path;
+    return media_bytes::registerAt(path, media_bytes::keep(std::move(bytes)));
 }
 
 class ImagesTest : public ::testing::Test {
@@ -124,7 +81,7 @@ TEST_F(ImagesTest, EveryPngKindLoadsAsRgba) {
     int index = 0;
     for (const LoadCase& c : cases) {
         const std::string locator =
-            registerBytes("test/kind" + std::to_string(index++) + ".png", encode(c.recipe));
+            registerBytes("test/kind" + std::to_string(index++) + ".png", encodePng(c.recipe));
         const ImageRef image = LoadImage(locator, c.flags);
         ASSERT_NE(image, nullptr) << c.name;
         EXPECT_EQ(image->name, locator);
@@ -152,14 +109,14 @@ TEST_F(ImagesTest, InterlacedPicturesLoadWhole) {
                            {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3), 255});
     }
     recipe.interlaced = true;
-    const ImageRef image = LoadImage(registerBytes("test/interlaced.png", encode(recipe)));
+    const ImageRef image = LoadImage(registerBytes("test/interlaced.png", encodePng(recipe)));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->rgba, recipe.rows);
 }
 
 TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
     const PngRecipe recipe{5, 4, PNG_COLOR_TYPE_RGBA, 8, std::vector<std::uint8_t>(80, 255)};
-    const std::string locator = registerBytes("test/handle.png", encode(recipe));
+    const std::string locator = registerBytes("test/handle.png", encodePng(recipe));
     AutoMidHandle(0);
     const ImageRef corner = LoadImage(locator);
     AutoMidHandle(1);
@@ -174,7 +131,7 @@ TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
 
 TEST_F(ImagesTest, WhatIsNotAReadablePngGivesNull) {
     const PngRecipe recipe{4, 4, PNG_COLOR_TYPE_RGBA, 8, std::vector<std::uint8_t>(64, 200)};
-    const std::vector<std::uint8_t> good = encode(recipe);
+    const std::vector<std::uint8_t> good = encodePng(recipe);
     const std::string text = "this is not a picture at all";
     const struct {
         const char* name;

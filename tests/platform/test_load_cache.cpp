@@ -5,93 +5,36 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "internal.h"
+#include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using media_bytes::Bytes;
+using media_bytes::keep;
+using media_bytes::registerAt;
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-// An 8-bit RGB picture (no alpha), stored without compression so that every
-// picture of one size has the same number of bytes.
-Bytes encodeRgb(int width, int height, const Bytes& rgb) {
-    Bytes bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "encoding failed";
-        return {};
-    }
-    png_set_write_fn(png, &bytes, appendBytes, nullptr);
-    png_set_compression_level(png, 0);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-}
-
-// A 4 x 2 picture: black, then colours derived from `seed`.
+// A 4 x 2 picture without alpha: black, then colours derived from `seed`;
+// stored without compression, so every picture of one size has the same
+// number of bytes.
 Bytes picture(std::uint8_t seed) {
     Bytes rgb(4 * 2 * 3, 0);
     for (std::size_t i = 3; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(seed + i * 29);
-    return encodeRgb(4, 2, rgb);
-}
-
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+    media_bytes::PngRecipe recipe{4, 2, PNG_COLOR_TYPE_RGB, 8, rgb};
+    recipe.compressionLevel = 0;
+    return media_bytes::encodePng(recipe);
 }
 
 // A 16-bit stereo WAV at 44100 Hz of 64 frames derived from `seed`.
 Bytes wav(std::int16_t seed) {
-    Bytes data;
-    for (int i = 0; i < 128; ++i) put16(data, static_cast<std::uint16_t>(seed * (i + 1)));
-    Bytes file{'R', 'I', 'F', 'F'};
-    put32(file, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + data.size()));
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(file, 16);
-    put16(file, 1);
-    put16(file, 2);
-    put32(file, 44100);
-    put32(file, 44100 * 4);
-    put16(file, 4);
-    put16(file, 16);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    put32(file, static_cast<std::uint32_t>(data.size()));
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
-}
-
-// Registered bytes must outlive their loads; they live as long as the
-// program, at a fixed place (tests rewrite some of them in place).
-Bytes& keep(Bytes bytes) {
-    static std::deque<Bytes> kept;
-    kept.push_back(std::move(bytes));
-    return kept.back();
-}
-
-std::string registerAt(const std::string& path, const Bytes& bytes) {
-    IncbinBytes(path, bytes.data(), bytes.size());
-    return std::string(kIncbinPrefix) + path;
+    std::vector<std::int16_t> samples(128);
+    for (int i = 0; i < 128; ++i) samples[i] = static_cast<std::int16_t>(seed * (i + 1));
+    return media_bytes::makeWav(samples);
 }
 
 class LoadCacheTest : public ::testing::Test {

@@ -8,64 +8,21 @@
 #include <numbers>
 #include <random>
 
+#include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
 
 namespace {
 
+using media_bytes::Bytes;
 using platform_internal::mixVoices;
 using platform_internal::SampleData;
 using platform_internal::soundSamples;
 using platform_internal::Voice;
-using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-void putChunk(Bytes& b, const char* id, const Bytes& body) {
-    b.insert(b.end(), id, id + 4);
-    put32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() % 2) b.push_back(0);
-}
-
-struct WavLayout {
-    int channels = 2;
-    std::uint32_t rate = 44100;
-    int bits = 16;
-    int tag = 1;
-    Bytes before;               // chunks between the RIFF header and 'fmt '
-    Bytes after;                // chunks after 'data'
-    std::size_t dataExtra = 0;  // bytes of a partial frame after the samples
-};
-
-Bytes makeWav(const std::vector<std::int16_t>& samples, const WavLayout& layout = {}) {
-    Bytes fmt;
-    put16(fmt, layout.tag);
-    put16(fmt, layout.channels);
-    put32(fmt, layout.rate);
-    put32(fmt, layout.rate * layout.channels * layout.bits / 8);
-    put16(fmt, layout.channels * layout.bits / 8);
-    put16(fmt, layout.bits);
-    Bytes data;
-    for (std::int16_t s : samples) put16(data, static_cast<std::uint16_t>(s));
-    data.insert(data.end(), layout.dataExtra, 0x7F);
-
-    Bytes body{'W', 'A', 'V', 'E'};
-    body.insert(body.end(), layout.before.begin(), layout.before.end());
-    putChunk(body, "fmt ", fmt);
-    putChunk(body, "data", data);
-    body.insert(body.end(), layout.after.begin(), layout.after.end());
-    Bytes file{'R', 'I', 'F', 'F'};
-    put32(file, static_cast<std::uint32_t>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
+using media_bytes::makeWav;
+using media_bytes::putChunk;
+using media_bytes::WavLayout;
 
 Bytes chunk(const char* id, std::size_t size) {
     Bytes b;
