@@ -28,6 +28,15 @@ protected:
         trovik::playerY = -500;
     }
 
+    // n steps as the walk makes them, up to the kind's own update.
+    static void steps(trovik::tEnemy& e, int n) {
+        for (int i = 0; i < n; ++i) {
+            e.grow();
+            e.display();
+            e.update();
+        }
+    }
+
     static bool listed(const ListRef& list, const std::shared_ptr<Object>& object) {
         bool found = false;
         list->forEach<Object>([&](const std::shared_ptr<Object>& o) { found = found || o == object; });
@@ -195,13 +204,7 @@ TEST_F(EnemyKindsTest, KindThreeFiresInIts151stUpdateAndEvery61AfterAtTheShip) {
     trovik::playerX = 350;
     trovik::playerY = 350;
     auto e = trovik::tEnemy3::ini();
-    auto update = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            e->grow();
-            e->display();
-            e->update();
-        }
-    };
+    auto update = [&](int n) { steps(*e, n); };
     update(150);
     EXPECT_EQ(CountList(trovik::listBulletEnemy), 0);
     update(1);
@@ -225,13 +228,7 @@ TEST_F(EnemyKindsTest, KindThreeFiresInIts151stUpdateAndEvery61AfterAtTheShip) {
 
 TEST_F(EnemyKindsTest, KindThreeOnTheShipsLastPositionLosesItsShot) {
     auto e = trovik::tEnemy3::ini();
-    auto update = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            e->grow();
-            e->display();
-            e->update();
-        }
-    };
+    auto update = [&](int n) { steps(*e, n); };
     update(1);
     trovik::playerX = e->x;
     trovik::playerY = e->y;
