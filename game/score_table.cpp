@@ -3,8 +3,8 @@
 // The file is 31 CR LF lines: ten names, a key line (key x encryptFactor),
 // ten scores and ten combos each multiplied by the key. A new key is drawn at
 // every write, so the number lines change while the table reads back the
-// same. The file is opened in place and never truncated: a shorter write
-// leaves the old tail after line 31, where nothing reads it.
+// same. A write replaces the file whole or not at all, and keeps the old
+// tail after line 31 of a longer earlier content, where nothing reads it.
 //
 // A missing or unopenable file, or a key line that yields 0, reads as a table
 // of empty names and zeros: the game keeps running with an empty table.
@@ -12,6 +12,8 @@
 // Relies on the platform's streams, its text-to-number rules and Rand.
 #include "score_table.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "main.h"
@@ -46,10 +48,14 @@ std::int64_t unscramble(std::int64_t value, std::int64_t key) {
     return value / key;
 }
 
-// The 64-bit product wraps rather than overflowing: a table read from a
-// hand-edited file can hold anything.
+// A value the key cannot carry in 64 bits is written as the nearest one it
+// can, sign kept: a hand-edited huge score stays on top of the table instead
+// of wrapping into nonsense, and every value that fits reads back exactly.
+// The key is positive, so the bounds are the 64-bit limits divided by it.
 std::int64_t scramble(std::int64_t value, std::int64_t key) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) * static_cast<std::uint64_t>(key));
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / key;
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min() / key;
+    return std::clamp(value, least, most) * key;
 }
 
 }  // namespace
@@ -106,9 +112,12 @@ void checkHighScore() {
 }
 
 void writeScoreList() {
-    // A missing file stays missing: the platform's streams do nothing with
-    // no file, and the key is drawn all the same.
-    const StreamRef file = OpenFile(scoreFilePath, 1, 1);
+    // The table goes in whole or not at all: a write cut short (a full disk,
+    // a crash) leaves the old file, since every write draws a new key and
+    // old numbers under new lines would read as nonsense. A missing file
+    // stays missing, and the key is drawn all the same. A failed write goes
+    // unreported: the game goes on with the table in memory.
+    const StreamRef file = OpenRewrite(scoreFilePath);
     for (int i = 0; i < kScoreEntries; ++i) WriteLine(file, scoreListName[i]);
     encryptCode = static_cast<std::int64_t>(Rand(encryptCodeMin, encryptCodeMax));
     WriteLine(file, std::to_string(encryptCode * encryptFactor));
@@ -116,7 +125,7 @@ void writeScoreList() {
         WriteLine(file, std::to_string(scramble(scoreListScore[i], encryptCode)));
     for (int i = 0; i < kScoreEntries; ++i)
         WriteLine(file, std::to_string(scramble(scoreListCombo[i], encryptCode)));
-    CloseStream(file);
+    CommitRewrite(file);
 }
 
 }  // namespace trovik

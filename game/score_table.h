@@ -14,9 +14,9 @@ extern std::array<std::string, kScoreEntries> scoreListName;
 extern std::array<std::int64_t, kScoreEntries> scoreListScore;
 extern std::array<std::int64_t, kScoreEntries> scoreListCombo;
 
-extern std::int32_t rank;          // the row the current run made, -1 when none
-extern std::string playerName;     // the name just entered
-extern std::int64_t encryptCode;   // the scramble key
+extern std::int32_t rank;         // the row the current run made, -1 when none
+extern std::string playerName;    // the name just entered
+extern std::int64_t encryptCode;  // the scramble key
 
 // The scramble: a new key from [encryptCodeMin, encryptCodeMax] at every
 // write; the key line holds key x encryptFactor, which must fit 31 bits.
@@ -24,6 +24,7 @@ inline constexpr std::int32_t encryptCodeMin = 1117;
 inline constexpr std::int32_t encryptCodeMax = 98213;
 inline constexpr std::int32_t encryptFactor = 7331;
 static_assert(static_cast<std::int64_t>(encryptCodeMax) * encryptFactor < (std::int64_t{1} << 31));
+static_assert(encryptCodeMin > 0);
 
 inline constexpr const char* scoreFilePath = "sys/80.dat";
 

@@ -104,14 +104,18 @@ void TList::forEach(Fn&& fn) {
 
 using ListRef = std::shared_ptr<TList>;
 
-inline ListRef CreateList() { return std::make_shared<TList>(); }
+inline ListRef CreateList() {
+    return std::make_shared<TList>();
+}
 inline void ListAddLast(const ListRef& list, std::shared_ptr<Object> object) {
     list->addLast(std::move(object));
 }
 inline void ListRemove(const ListRef& list, const std::shared_ptr<Object>& object) {
     list->remove(object);
 }
-inline int CountList(const ListRef& list) { return list->count(); }
+inline int CountList(const ListRef& list) {
+    return list->count();
+}
 
 // ---------------------------------------------------------------------------
 // Embedded files
@@ -239,8 +243,8 @@ void DrawOval(float x, float y, float width, float height);
 // Pixel-accurate overlap of two pictures at whole-pixel positions, both
 // placed under the scale and rotation currently set for drawing. Texels count
 // at alpha 128 or more.
-bool ImagesCollide(const ImageRef& image1, int x1, int y1, int frame1, const ImageRef& image2, int x2,
-                   int y2, int frame2);
+bool ImagesCollide(const ImageRef& image1, int x1, int y1, int frame1, const ImageRef& image2, int x2, int y2,
+                   int frame2);
 
 // ---------------------------------------------------------------------------
 // Sound
@@ -297,6 +301,22 @@ bool Eof(const StreamRef& stream);
 // The text's low 8 bits per character, then CR LF.
 void WriteLine(const StreamRef& stream, std::string_view text);
 void CloseStream(const StreamRef& stream);
+
+// Rewriting a file whole or not at all. OpenRewrite opens an existing file as
+// OpenFile(path, 1, 1) would (null when that fails), but the lines written to
+// it wait, and the file stays as it was until CommitRewrite puts in its place
+// the lines followed by the old bytes beyond them (what writing over it in
+// place would leave), on the disk before they take the file's name: true.
+// When any step fails, nothing is left behind and the file stays as it was:
+// false. CloseStream instead of CommitRewrite drops the lines.
+StreamRef OpenRewrite(const std::string& path);
+bool CommitRewrite(const StreamRef& stream);
+
+namespace headless {
+// Tests only: every rewrite opened from now on writes this many bytes of its
+// file and then fails, as on a full disk; a negative count lifts the limit.
+void FailStreamWritesAfter(std::int64_t bytes);
+}  // namespace headless
 
 // Text to number: leading white space skipped, optional sign, "$" hex or "%"
 // binary or decimal digits up to the first non-digit, wrapping in the width;

@@ -3,6 +3,7 @@
 // qualification test and the insertion rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,15 @@ protected:
     static std::string readFile() {
         std::ifstream in("sys/80.dat", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The names in sys/, to see that a write leaves nothing behind.
+    static std::vector<std::string> sysEntries() {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("sys", error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     // A file of the given lines, each ended with CR LF.
     static std::string lines(const std::vector<std::string>& text) {
@@ -190,10 +200,12 @@ TEST_F(ScoreTableTest, MissingOrUnopenableFileReadsAsAnEmptyTable) {
         expectEmptyTable();
         EXPECT_EQ(trovik::encryptCode, 0);
         // Writing to it neither fails nor makes a file.
+        const std::vector<std::string> before = sysEntries();
         trovik::writeScoreList();
         if (std::string(c.what) != "empty file" && std::string(c.what) != "a folder in the file's place") {
             EXPECT_FALSE(fs::exists("sys/80.dat"));
         }
+        EXPECT_EQ(sysEntries(), before);
     }
 }
 
@@ -275,6 +287,135 @@ TEST_F(ScoreTableTest, ShorterWriteLeavesTheOldTailUnread) {
     trovik::iniScoreLists();
     EXPECT_EQ(trovik::scoreListName, names);
     EXPECT_EQ(trovik::scoreListScore, (Numbers{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+// Makes every file write stop after `bytes` bytes while it is alive.
+struct WritesCutAfter {
+    explicit WritesCutAfter(std::int64_t bytes) { headless::FailStreamWritesAfter(bytes); }
+    ~WritesCutAfter() { headless::FailStreamWritesAfter(-1); }
+};
+
+// A full disk or an I/O error can stop a write at any byte: the file then
+// still holds the old table whole, and nothing is left beside it.
+TEST_F(ScoreTableTest, WriteCutShortAtAnyByteLeavesTheOldFileWhole) {
+    // An old content longer than the new one, so that the cut also falls in
+    // the old tail that the new file carries after line 31.
+    std::vector<std::string> file;
+    for (int i = 0; i < 10; ++i) file.push_back("OLD" + std::string(12, static_cast<char>('a' + i)));
+    file.push_back(std::to_string(3 * trovik::encryptFactor));
+    for (int i = 0; i < 20; ++i) file.push_back(std::to_string(3 * (500 - i)));
+    file.push_back("the tail of a longer earlier content");
+    const std::string old = lines(file);
+    const Names oldNames = {"OLDaaaaaaaaaaaa", "OLDbbbbbbbbbbbb", "OLDcccccccccccc", "OLDdddddddddddd",
+                            "OLDeeeeeeeeeeee", "OLDffffffffffff", "OLDgggggggggggg", "OLDhhhhhhhhhhhh",
+                            "OLDiiiiiiiiiiii", "OLDjjjjjjjjjjjj"};
+
+    // The whole new file, written once without a cut under a fixed seed, so
+    // that every write below draws the same key.
+    const Numbers scores = {90, 80, 70, 60, 50, 40, 30, 20, 10, 0};
+    setTable(scores);
+    writeFile(old);
+    SeedRnd(2024);
+    trovik::writeScoreList();
+    const std::string fresh = readFile();
+    ASSERT_GT(fresh.size(), 200u);
+    ASSERT_NE(fresh.find("the tail"), std::string::npos);
+    const std::vector<std::string> entries = sysEntries();
+    ASSERT_EQ(entries, std::vector<std::string>{"80.dat"});
+
+    for (std::size_t cut = 0; cut <= fresh.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeFile(old);
+        setTable(scores);
+        SeedRnd(2024);
+        {
+            const WritesCutAfter limit(static_cast<std::int64_t>(cut));
+            trovik::writeScoreList();
+        }
+        const bool whole = cut == fresh.size();
+        ASSERT_EQ(readFile(), whole ? fresh : old);
+        ASSERT_EQ(sysEntries(), entries);
+        dirtyTable();
+        trovik::iniScoreLists();
+        const Names newNames = {"N0", "N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9"};
+        ASSERT_EQ(trovik::scoreListName, whole ? newNames : oldNames);
+        ASSERT_EQ(trovik::scoreListScore[0], whole ? 90 : 500);
+    }
+
+    // Through the name entry's insertion: the table in memory takes the run
+    // and the game goes on to the score table; the file keeps the old table.
+    writeFile(old);
+    setTable(scores);
+    trovik::score = 65;
+    trovik::maxCombo = 7;
+    trovik::playerName = "CUT";
+    {
+        const WritesCutAfter limit(100);
+        trovik::checkHighScore();
+    }
+    EXPECT_EQ(trovik::rank, 3);
+    EXPECT_EQ(trovik::scoreListName[3], "CUT");
+    EXPECT_EQ(readFile(), old);
+    EXPECT_EQ(sysEntries(), entries);
+}
+
+// A temporary file that a crash left beside the table is never read, never
+// written into and never put in the table's place.
+TEST_F(ScoreTableTest, TemporaryFileLeftByACrashIsNeverTakenForTheTable) {
+    std::vector<std::string> leftover = tenNames();
+    leftover.push_back(std::to_string(trovik::encryptFactor));
+    for (int i = 0; i < 20; ++i) leftover.push_back("999999");
+    for (const char* name : {"sys/80.dat.tmp-AbC123", "sys/80.dat.tmp-XXXXXX"}) {
+        std::ofstream(name, std::ios::binary) << lines(leftover);
+    }
+    const std::string shipped = readFile();
+    trovik::iniScoreLists();
+    EXPECT_EQ(trovik::scoreListName[0], "TRV");
+    EXPECT_EQ(trovik::scoreListScore[0], 50000);
+
+    setTable({10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+    trovik::writeScoreList();
+    EXPECT_NE(readFile(), shipped);
+    dirtyTable();
+    trovik::iniScoreLists();
+    EXPECT_EQ(trovik::scoreListName[0], "N0");
+    EXPECT_EQ(trovik::scoreListScore[0], 10);
+    EXPECT_EQ(sysEntries(), (std::vector<std::string>{"80.dat", "80.dat.tmp-AbC123", "80.dat.tmp-XXXXXX"}));
+    for (const char* name : {"sys/80.dat.tmp-AbC123", "sys/80.dat.tmp-XXXXXX"}) {
+        std::ifstream in(name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), lines(leftover)) << name;
+    }
+}
+
+// Scores and combos beyond what the key can carry in 64 bits (hand-edited
+// files) are written as the nearest value it can, so the table keeps its
+// order; every value that fits comes back exactly.
+TEST_F(ScoreTableTest, ValuesTheKeyCannotCarryAreWrittenAsTheNearestItCan) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const Numbers values = {kMax, kMax / 1117, 94'000'000'000'000,  50000,       1,
+                            0,    -1,          -94'000'000'000'000, kMin / 1117, kMin};
+    for (const std::int32_t seed : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(seed);
+        setTable(values);
+        trovik::scoreListCombo = values;
+        SeedRnd(seed);
+        trovik::writeScoreList();
+        const std::int64_t key = trovik::encryptCode;
+        dirtyTable();
+        trovik::iniScoreLists();
+        ASSERT_EQ(trovik::encryptCode, key);
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t expected = std::clamp(values[i], kMin / key, kMax / key);
+            EXPECT_EQ(trovik::scoreListScore[i], expected) << i;
+            EXPECT_EQ(trovik::scoreListCombo[i], expected) << i;
+            if (i > 0) {
+                EXPECT_GE(trovik::scoreListScore[i - 1], trovik::scoreListScore[i]) << i;
+            }
+        }
+        // Values of the size a game can reach fit any key.
+        for (int i = 3; i <= 6; ++i) EXPECT_EQ(trovik::scoreListScore[i], values[i]) << i;
+    }
 }
 
 TEST_F(ScoreTableTest, CheckScoreRankQualifiesOnATieWithTheTenth) {

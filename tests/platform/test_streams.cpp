@@ -1,11 +1,14 @@
 // Text streams on files and the reading of numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -76,6 +79,115 @@ TEST_F(StreamsFile, MissingFileGivesNullAndEveryOperationOnNullIsHarmless) {
     EXPECT_TRUE(Eof(none));
     WriteLine(none, "ignored");
     CloseStream(none);
+}
+
+// Rewriting a file whole or not at all, in a folder of its own so that
+// anything left beside the file shows.
+class StreamsRewrite : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() /
+            ("trovik_rewrite_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "table.dat").string();
+    }
+    void TearDown() override {
+        headless::FailStreamWritesAfter(-1);
+        fs::remove_all(dir_);
+    }
+
+    static void write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Writes the lines through a rewrite of `path`, then commits it.
+    static bool rewrite(const std::string& path, std::initializer_list<std::string_view> lines) {
+        const StreamRef stream = OpenRewrite(path);
+        for (const std::string_view line : lines) WriteLine(stream, line);
+        return CommitRewrite(stream);
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(StreamsRewrite, CommitPutsTheLinesAndTheOldTailInTheFilesPlace) {
+    write(path_, "0123456789\r\nold tail\r\n");
+    const StreamRef stream = OpenRewrite(path_);
+    ASSERT_TRUE(stream);
+    WriteLine(stream, "abc");
+    WriteLine(stream, "");
+    EXPECT_EQ(contents(path_), "0123456789\r\nold tail\r\n");  // nothing changes before the commit
+    EXPECT_EQ(ReadLine(stream), "");                           // a rewrite is not read
+    EXPECT_TRUE(CommitRewrite(stream));
+    EXPECT_EQ(contents(path_), "abc\r\n\r\n789\r\nold tail\r\n");
+    EXPECT_FALSE(CommitRewrite(stream));  // once only
+
+    // A new content longer than the old one leaves no tail.
+    EXPECT_TRUE(rewrite(path_, {"a line longer than all the old content"}));
+    EXPECT_EQ(contents(path_), "a line longer than all the old content\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"table.dat"});
+}
+
+TEST_F(StreamsRewrite, FileKeepsItsPermissionsAndALinkStaysALink) {
+    write(dir_ / "real.dat", "old\r\n");
+    fs::permissions(dir_ / "real.dat",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.dat", path_);
+    EXPECT_TRUE(rewrite(path_, {"new"}));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(contents(dir_ / "real.dat"), "new\r\n");
+    EXPECT_EQ(fs::status(dir_ / "real.dat").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"real.dat", "table.dat"}));
+}
+
+TEST_F(StreamsRewrite, AFailedOrDroppedRewriteLeavesTheFileAsItWas) {
+    const std::string old = "first old line\r\nsecond old line\r\nthird old line\r\n";
+    write(path_, old);
+    // Cut in the new lines, at their end, in the old tail, and one byte short.
+    const std::string fresh = "new\r\nlines\r\n" + old.substr(12);
+    for (const std::int64_t cut : std::initializer_list<std::int64_t>{
+             0, 1, 5, 12, 20, 40, static_cast<std::int64_t>(fresh.size()) - 1}) {
+        SCOPED_TRACE(cut);
+        headless::FailStreamWritesAfter(cut);
+        EXPECT_FALSE(rewrite(path_, {"new", "lines"}));
+        EXPECT_EQ(contents(path_), old);
+        EXPECT_EQ(entries(), std::vector<std::string>{"table.dat"});
+    }
+    headless::FailStreamWritesAfter(static_cast<std::int64_t>(fresh.size()));
+    EXPECT_TRUE(rewrite(path_, {"new", "lines"}));
+    EXPECT_EQ(contents(path_), fresh);
+    headless::FailStreamWritesAfter(-1);
+
+    // Closed without a commit, nothing is written.
+    write(path_, old);
+    const StreamRef dropped = OpenRewrite(path_);
+    WriteLine(dropped, "never");
+    CloseStream(dropped);
+    EXPECT_FALSE(CommitRewrite(dropped));
+    EXPECT_EQ(contents(path_), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"table.dat"});
+}
+
+TEST_F(StreamsRewrite, MissingFileOrFolderIsNeitherOpenedNorMade) {
+    EXPECT_FALSE(OpenRewrite(path_));
+    EXPECT_FALSE(OpenRewrite(dir_.string()));
+    EXPECT_FALSE(OpenRewrite((dir_ / "no folder" / "table.dat").string()));
+    EXPECT_FALSE(rewrite(path_, {"ignored"}));
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST(StreamsNumber, ReadsSignBaseAndDigitsUpToTheFirstOther) {
