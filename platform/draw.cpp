@@ -92,6 +92,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Placements beyond this many pixels from the origin cover nothing: it keeps
 // every row and column count well inside 32 bits.
 constexpr double kPlacementLimit = 536870912.0;  // 2^29
+// The characters of a text that the headless record keeps (DrawCall::name).
+constexpr std::size_t kRecordedTextLength = 4096;
 
 // ---------------------------------------------------------------------------
 // Module state
@@ -111,6 +113,10 @@ std::vector<std::uint32_t>& rowBuffer() {
 // Tests turn the wide loops off to check the narrow ones on machines that
 // would never take them (platform_internal::useWideVectors).
 bool wideVectorsAllowed = true;
+
+// Tests turn this off to draw every character of a text, to check that
+// leaving out those that cannot show changes no pixel (leaveOutTextCells).
+bool textCellsLeftOut = true;
 
 #if defined(TROVIK_AVX2)
 // Whether this machine has AVX2 (asked once) and the wide loops may run.
@@ -882,6 +888,52 @@ int clampColour(int value) {
     return std::clamp(value, 0, 255);
 }
 
+// The pen positions whose text cell may cover a pixel of the framebuffer:
+// strictly inside these bounds on both axes. They come from the box that the
+// cell's corners reach about the pen under the scale and rotation in force,
+// widened by a pixel on every side: a cell whose box lies beyond an edge
+// covers no pixel (the quad walk truncates toward zero), and the box's sums
+// differ from the corners' by far less than a pixel wherever a cell can be
+// placed at all.
+struct TextPenBounds {
+    double lowX = 0, highX = 0, lowY = 0, highY = 0;
+    double stepX = 0, stepY = 0;  // the pen's move per character
+    bool placeable = false;       // false: no cell can be placed at all
+
+    bool inside(double penX, double penY) const {
+        return penX > lowX && penX < highX && penY > lowY && penY < highY;
+    }
+    // Outside, and never to come in: the pen only ever moves one way along
+    // each axis, so past an edge that it moves away from it stays past it;
+    // a pen that is not finite stays so.
+    bool awayForGood(double penX, double penY) const {
+        return (penX <= lowX && stepX <= 0) || (penX >= highX && stepX >= 0) ||
+               (penY <= lowY && stepY <= 0) || (penY >= highY && stepY >= 0) || !std::isfinite(penX) ||
+               !std::isfinite(penY);
+    }
+};
+
+TextPenBounds textPenBounds(const DrawState& s, const platform_internal::Framebuffer& fb) {
+    using platform_internal::kGlyphHeight;
+    using platform_internal::kGlyphWidth;
+    TextPenBounds bounds;
+    // The cell's axes on the screen, as placeQuad lays them.
+    const double ax = static_cast<double>(s.scaleX) * s.cosine, ay = static_cast<double>(s.scaleX) * s.sine;
+    const double bx = -static_cast<double>(s.scaleY) * s.sine, by = static_cast<double>(s.scaleY) * s.cosine;
+    bounds.stepX = kGlyphWidth * s.scaleX * s.cosine;
+    bounds.stepY = kGlyphWidth * s.scaleX * s.sine;
+    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) return bounds;
+    const double xs[4] = {0, kGlyphWidth * ax, kGlyphWidth * ax + kGlyphHeight * bx, kGlyphHeight * bx};
+    const double ys[4] = {0, kGlyphWidth * ay, kGlyphWidth * ay + kGlyphHeight * by, kGlyphHeight * by};
+    constexpr double kMargin = 1.0;
+    bounds.lowX = -kMargin - *std::max_element(xs, xs + 4);
+    bounds.highX = fb.width + kMargin - *std::min_element(xs, xs + 4);
+    bounds.lowY = -kMargin - *std::max_element(ys, ys + 4);
+    bounds.highY = fb.height + kMargin - *std::min_element(ys, ys + 4);
+    bounds.placeable = true;
+    return bounds;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -892,6 +944,10 @@ namespace platform_internal {
 
 void useWideVectors(bool allowed) {
     wideVectorsAllowed = allowed;
+}
+
+void leaveOutTextCells(bool allowed) {
+    textCellsLeftOut = allowed;
 }
 
 void sinCosDegrees(double degrees, double& sine, double& cosine) {
@@ -1141,30 +1197,53 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
 
 void DrawText(std::string_view text, float x, float y) {
     using namespace platform_internal;
-    record(headless::DrawCall::kText, text, x, y, static_cast<float>(kGlyphWidth * text.size()),
-           static_cast<float>(kGlyphHeight));
+    // The record keeps a text's start only, so that its cost, like the
+    // drawing's, does not grow with text that cannot show.
+    record(headless::DrawCall::kText, text.substr(0, kRecordedTextLength), x, y,
+           static_cast<float>(kGlyphWidth * text.size()), static_cast<float>(kGlyphHeight));
     if (nothingShows()) return;
     const DrawState& s = state();
     const Paint paint = makePaint(s.red, s.green, s.blue, effectiveAlpha());
     // Glyphs are white and opaque where set, so every blend mode draws them
     // alike; they are never smoothed.
     const Sampling sampling = unitTransform() ? Sampling::kExact : Sampling::kNearest;
-    const double stepX = kGlyphWidth * s.scaleX * s.cosine;
-    const double stepY = kGlyphWidth * s.scaleX * s.sine;
-    double penX = x, penY = y;
-    for (const char c : text) {
+    const auto drawCell = [&](char c, double penX, double penY) {
         const int code = static_cast<unsigned char>(c);
         const Image* glyph = glyphImage(code);
         bool blank = true;
         for (int row = 0; row < kGlyphHeight && glyph != nullptr && blank; ++row)
             blank = glyphRow(code, row) == 0;
-        if (!blank) {
-            const Quad quad =
-                placeQuad(kGlyphWidth, kGlyphHeight, 0, 0, penX, penY, s.scaleX, s.scaleY, s.sine, s.cosine);
-            drawQuad(*glyph, quad, sampling, Texels::kBlended, paint);
+        if (blank) return;
+        const Quad quad =
+            placeQuad(kGlyphWidth, kGlyphHeight, 0, 0, penX, penY, s.scaleX, s.scaleY, s.sine, s.cosine);
+        drawQuad(*glyph, quad, sampling, Texels::kBlended, paint);
+    };
+    // The pen moves by repeated steps, as it always has, so every cell lands
+    // on exactly the same pixels whatever is left out around it.
+    const TextPenBounds bounds = textPenBounds(s, framebuffer());
+    double penX = x, penY = y;
+    if (!textCellsLeftOut) {
+        for (const char c : text) {
+            drawCell(c, penX, penY);
+            penX += bounds.stepX;
+            penY += bounds.stepY;
         }
-        penX += stepX;
-        penY += stepY;
+        return;
+    }
+    if (!bounds.placeable) return;
+    std::size_t i = 0;
+    // Cells before the framebuffer are passed over, unless the pen moves away.
+    for (; i < text.size() && !bounds.inside(penX, penY); ++i) {
+        if (bounds.awayForGood(penX, penY)) return;
+        penX += bounds.stepX;
+        penY += bounds.stepY;
+    }
+    // The pen's path is a straight line and the bounds a box: once the pen
+    // has left it, no later cell comes back.
+    for (; i < text.size() && bounds.inside(penX, penY); ++i) {
+        drawCell(text[i], penX, penY);
+        penX += bounds.stepX;
+        penY += bounds.stepY;
     }
 }
 

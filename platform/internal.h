@@ -23,6 +23,12 @@ Framebuffer& framebuffer();
 // its start value (Graphics, headless::Use).
 void resetDrawing(int width, int height);
 
+// --- Text (draw.cpp) ---------------------------------------------------------
+// Tests only: false makes DrawText place every character, even those wholly
+// outside the framebuffer, which it otherwise leaves out. The pixels are the
+// same either way.
+void leaveOutTextCells(bool allowed);
+
 // --- Backend selection and frames (window.cpp, headless.cpp) ---------------
 bool headlessActive();
 // Headless only: a drawing call of the frame being drawn (draw.cpp calls it

@@ -235,6 +235,7 @@ float GetRotation();
 // The picture held at its handle on (x, y), scaled, turned, tinted, faded.
 void DrawImage(const ImageRef& image, float x, float y, int frame = 0);
 // The built-in 8 x 16 font, top-left corner of the first cell at (x, y).
+// Characters wholly outside the framebuffer cost next to nothing.
 void DrawText(std::string_view text, float x, float y);
 void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel = 1);
 // A filled ellipse inscribed in the box with top-left corner (x, y).
@@ -385,7 +386,7 @@ const std::vector<PlayedSound>& PlayedSounds();
 // Every drawing call of the frame being drawn, and of the last presented one.
 struct DrawCall {
     enum Kind { kCls, kImage, kText, kLine, kOval } kind;
-    std::string name;  // picture locator, or the text
+    std::string name;  // picture locator, or the text (its first 4096 characters)
     float x = 0, y = 0, width = 0, height = 0;
     float scaleX = 1, scaleY = 1, rotation = 0, alpha = 1;
     int red = 255, green = 255, blue = 255;
