@@ -1,24 +1,43 @@
 # Two commands for a fresh machine: `make run` and `make test`.
-# Both install the Debian packages that are missing, configure and build.
+# Both install the Debian packages that are missing and configure; `make run`
+# then builds the game alone and starts it, `make test` builds everything and
+# runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench assets format clean
+# CMake's build runs make of its own: cleared of ours, it neither prints the
+# folders it enters nor fights over the jobs. Each step says what it does in
+# one line; CMake adds its progress.
+say = @printf '== %s\n'
+cmake_build = MAKEFLAGS= MAKELEVEL= cmake --build
+
+.PHONY: deps configure build run test bench assets fuzz format clean
 
 deps:
+	$(say) "Checking the Debian packages"
 	@bash scripts/install-deps.sh
 
 configure: deps
+	$(say) "Configuring $(BUILD)/"
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release > /dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	$(say) "Building everything"
+	@$(cmake_build) $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/trovik
+# The program and its score file only: the tests, benchmarks and the media
+# tool wait for `make test`.
+run: configure
+	$(say) "Building the game"
+	@$(cmake_build) $(BUILD) -j $(JOBS) --target trovik trovik_score_file
+	$(say) "Starting the game"
+	@./$(BUILD)/trovik
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(say) "Running the tests"
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -28,8 +47,27 @@ bench: build
 assets: build
 	./$(BUILD)/tools/make_media assets
 
+# Fuzzes the score file for FUZZ_SECONDS seconds (libFuzzer, AddressSanitizer
+# and UBSan; needs clang), from the seeds in fuzz/seeds and what earlier runs
+# found. A failure prints libFuzzer's report; the input that caused it is in
+# $(FUZZ_BUILD)/.
+fuzz: deps
+	@command -v clang++ > /dev/null || { echo "make fuzz: needs clang (apt-get install clang)" >&2; exit 1; }
+	$(say) "Configuring $(FUZZ_BUILD)/ (clang, libFuzzer, AddressSanitizer, UBSan)"
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTROVIK_FUZZ=ON \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	$(say) "Building the score-file fuzzer"
+	@$(cmake_build) $(FUZZ_BUILD) -j $(JOBS) --target fuzz_score_file
+	$(say) "Fuzzing the score file for $(FUZZ_SECONDS) s"
+	@mkdir -p $(FUZZ_BUILD)/corpus
+	@$(FUZZ_BUILD)/fuzz/fuzz_score_file -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		-artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds/score_file \
+		> $(FUZZ_BUILD)/fuzz.log 2>&1 \
+		|| { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
+	@grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ_BUILD)/fuzz.log
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)
