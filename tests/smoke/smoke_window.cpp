@@ -42,7 +42,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSkip = 77;
-constexpr auto kBudget = std::chrono::seconds(20);
+// Generous, for a machine busy with other builds; a run takes about two
+// seconds, and each wait ends as soon as what it waits for shows.
+constexpr auto kBudget = std::chrono::seconds(90);
 
 // ---------------------------------------------------------------------------
 // Child processes: killed on every way out, the alarm included
@@ -310,11 +312,20 @@ Window waitForWindow(Display* display) {
     fail("no window \"TROVIK\"");
 }
 
+// The window the game shows now. SDL can take down the window it first
+// opened and open another as it sets up its renderer; on a busy machine the
+// first one can be found before that, and every later call on it fails.
+void findAgain(Display* display, Window& window) {
+    if (auto found = findByName(display, DefaultRootWindow(display), "TROVIK")) window = *found;
+}
+
 // Polls the screen until `shows` holds for it.
 template <class Test>
-bool waitForScreen(Display* display, Window window, Test shows) {
+bool waitForScreen(Display* display, Window& window, Test shows) {
     while (timeLeft()) {
-        if (auto screen = grab(display, window); screen && shows(*screen)) return true;
+        const auto screen = grab(display, window);
+        if (screen && shows(*screen)) return true;
+        if (!screen) findAgain(display, window);
         nap(50);
     }
     return false;
@@ -401,8 +412,13 @@ int main(int argc, char** argv) {
     // Run 1: title, Space to play, Escape held.
     startGame(program, displayName);
     Window window = waitForWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    XWindowAttributes attributes{};
+    while (!(XGetWindowAttributes(display, window, &attributes) && attributes.width == 700 &&
+             attributes.height == 700) &&
+           timeLeft()) {
+        findAgain(display, window);
+        nap(50);
+    }
     if (attributes.width != 700 || attributes.height != 700)
         fail("window is " + std::to_string(attributes.width) + " x " + std::to_string(attributes.height));
     const auto isTitle = [&](const Picture& screen) {
@@ -428,7 +444,10 @@ int main(int argc, char** argv) {
     if (*escaped != 0) fail("Escape ended the program with status " + std::to_string(*escaped));
     std::cout << "smoke: Escape held ends the program with status 0\n";
 
-    // Run 2: the window's close request.
+    // Run 2: the window's close request. The server takes the first game's
+    // window down only once it notices that the game has gone: until then it
+    // would be found in place of the new one.
+    while (findByName(display, DefaultRootWindow(display), "TROVIK") && timeLeft()) nap(50);
     startGame(program, displayName);
     window = waitForWindow(display);
     if (!waitForScreen(display, window, isTitle)) fail("the title screen did not show the second time");
