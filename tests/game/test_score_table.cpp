@@ -277,7 +277,7 @@ TEST_F(ScoreTableTest, ShorterWriteLeavesTheOldTailUnread) {
     setTable({10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
     trovik::writeScoreList();
     const std::string now = readFile();
-    ASSERT_EQ(now.size(), old.size());  // overwritten in place, not truncated
+    ASSERT_EQ(now.size(), old.size());  // as if written over in place, not truncated
     std::size_t written = 0;            // just past the 31st line end
     for (int i = 0; i < 31; ++i) written = now.find("\r\n", written) + 2;
     EXPECT_EQ(now.substr(written), old.substr(written));
