@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     check(::mkdtemp(dir.data()) != nullptr, "cannot make a working folder");
     workFolder = dir;
     fs::create_directory(workFolder / "sys");
-    // Left behind on exit, holding one small file.
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(workFolder, ignored);
+    });
     return 0;
 }
 
