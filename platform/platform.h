@@ -126,7 +126,7 @@ inline constexpr std::string_view kIncbinPrefix = "incbin::";
 bool Incbin(const std::string& path);
 
 // Registers bytes of the caller's under `path` (tests); the bytes must outlive
-// every load from them.
+// every load from them and every sound playing from them.
 void IncbinBytes(const std::string& path, const void* data, std::size_t size);
 
 // The bytes registered under a locator ("incbin::path"), or an empty view.
@@ -251,7 +251,8 @@ using SoundRef = std::shared_ptr<Sound>;
 
 enum SoundFlags { SOUND_LOOP = 1 };
 
-// Decodes a WAV (16-bit PCM) or Ogg Vorbis file whole. Null when it cannot.
+// Loads a WAV (16-bit PCM), decoded whole, or an Ogg Vorbis file, which
+// streams: each play decodes it as it goes. Null when it cannot.
 SoundRef LoadSound(const std::string& locator, int flags = 0);
 // Starts a new voice from the sound's start, alongside all that plays.
 void PlaySound(const SoundRef& sound);
