@@ -398,12 +398,19 @@ inline Run showingRun(int n, const Showing& showing, std::int64_t u, std::int64_
     return level.empty() ? level : overlap(level, insideRun(n, u, du, showing.lowU, showing.highU));
 }
 
-// The texel at (i, j) of a picture's stored RGBA, as the solid or masked
-// blend modes see it (premultiplied form, alpha 255 or 0).
+// The texel at (i, j) as the solid or masked blend modes see it (opaque, or
+// clear where masked): the picture's colour as its premultiplied pixels keep
+// it, which is exact where it is opaque, within a step where translucent, and
+// black where clear.
 inline std::uint32_t straightTexel(const Image& image, int i, int j, Texels texels) {
-    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(j) * image.width + i) * 4];
-    if (texels == Texels::kMasked && p[3] < 128) return 0;
-    return 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    const std::uint32_t p = platform_internal::premultipliedRow(image, j)[i];
+    const std::uint32_t a = p >> 24;
+    if (texels == Texels::kMasked && a < 128) return 0;
+    if (a == 255 || a == 0) return 0xFF000000u | p;
+    auto channel = [&](int shift) {
+        return std::min<std::uint32_t>(255, (((p >> shift) & 255) * 255 + a / 2) / a);
+    };
+    return 0xFF000000u | (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
 // Nearest texels for n columns; false when every one of them is clear.

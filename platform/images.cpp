@@ -4,11 +4,12 @@
 // Features: LoadImage decodes any PNG kind (palette, grey, 16-bit, with or
 // without alpha, interlaced) to 8-bit straight RGBA with libpng; black turns
 // clear in pictures without alpha when masked; the handle goes to the centre
-// under AutoMidHandle(1). Each picture keeps its RGBA (read by the picture
-// test) and, made once here, the premultiplied copy the rasterizer draws from
-// and a table of each row's clear, solid and translucent runs, headed by the
-// box outside which every texel is clear. The same bytes loaded again are
-// copied from the picture they gave last time.
+// under AutoMidHandle(1). Each picture is kept once, in the premultiplied
+// form the rasterizer draws from and the picture test reads alpha from
+// (premultiplying keeps alpha exact), made here from the decoded RGBA, which
+// is then let go; with it, a table of each row's clear, solid and translucent
+// runs, headed by the box outside which every texel is clear. The same bytes
+// loaded again are copied from the picture they gave last time.
 //
 // Relies on: libpng, embedded.cpp (IncbinFind), draw.cpp (autoMidHandle).
 #include <png.h>
@@ -220,13 +221,13 @@ bool prepareImage(Image& image) {
         }
     }
     spans[h] = static_cast<std::uint32_t>(spans.size());
+    // The straight pixels have served: nothing reads them from here on.
+    std::vector<std::uint8_t>().swap(image.rgba);
     return true;
 }
 
 bool imagePrepared(const Image& image) {
-    const std::size_t texels = static_cast<std::size_t>(std::max(image.width, 0)) *
-                               static_cast<std::size_t>(std::max(image.height, 0));
-    return texels > 0 && image.rgba.size() == texels * 4 &&
+    return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
            image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
 }

@@ -180,12 +180,13 @@ struct Image {
     int height = 0;
     float handleX = 0;  // the point placed on the drawing position
     float handleY = 0;
-    // Decoded pixels, row by row, 4 bytes each: R, G, B, A (straight alpha).
-    // The picture test reads these; the rasterizer draws from a copy of its
-    // own made at load.
+    // Pixels handed in, row by row, 4 bytes each: R, G, B, A (straight
+    // alpha). Loading (or the first draw of a picture built by hand) turns
+    // them into `premultiplied` and empties this: a picture is kept once.
     std::vector<std::uint8_t> rgba;
-    // The rasterizer's own form of the pixels (premultiplied, packed, with a
-    // border repeating the edge).
+    // The pixels as the rasterizer draws them and the picture test reads
+    // their alpha: premultiplied, packed 0xAARRGGBB, with a border repeating
+    // the edge.
     std::vector<std::uint32_t> premultiplied;
     // The rasterizer's table of each row's clear, solid and translucent runs,
     // made at load: big layers skip their clear areas and copy solid ones.

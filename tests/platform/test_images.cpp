@@ -87,9 +87,9 @@ TEST_F(ImagesTest, EveryPngKindLoadsAsRgba) {
         EXPECT_EQ(image->name, locator);
         EXPECT_EQ(image->width, c.recipe.width) << c.name;
         EXPECT_EQ(image->height, c.recipe.height) << c.name;
-        EXPECT_EQ(image->rgba, c.rgba) << c.name;
         EXPECT_EQ(image->filtered, c.filtered) << c.name;
-        // The rasterizer's copy is the same pixels, premultiplied.
+        // Kept once: the same pixels, premultiplied, alpha exact.
+        EXPECT_TRUE(image->rgba.empty()) << c.name;
         for (int j = 0; j < image->height; ++j) {
             for (int i = 0; i < image->width; ++i) {
                 const std::size_t t = static_cast<std::size_t>(j) * image->width + i;
@@ -97,6 +97,8 @@ TEST_F(ImagesTest, EveryPngKindLoadsAsRgba) {
                 const std::uint32_t texel = platform_internal::premultipliedRow(*image, j)[i];
                 EXPECT_EQ(texel >> 24, a);
                 EXPECT_EQ((texel >> 16) & 255, (c.rgba[t * 4] * a + 127) / 255) << c.name;
+                EXPECT_EQ((texel >> 8) & 255, (c.rgba[t * 4 + 1] * a + 127) / 255) << c.name;
+                EXPECT_EQ(texel & 255, (c.rgba[t * 4 + 2] * a + 127) / 255) << c.name;
             }
         }
     }
@@ -111,7 +113,12 @@ TEST_F(ImagesTest, InterlacedPicturesLoadWhole) {
     recipe.interlaced = true;
     const ImageRef image = LoadImage(registerBytes("test/interlaced.png", encodePng(recipe)));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->rgba, recipe.rows);
+    for (int t = 0; t < 81; ++t) {
+        const std::uint8_t* p = &recipe.rows[t * 4];
+        EXPECT_EQ(platform_internal::premultipliedRow(*image, t / 9)[t % 9],
+                  0xFF000000u | p[0] << 16 | p[1] << 8 | p[2])
+            << t;
+    }
 }
 
 TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
@@ -126,7 +133,11 @@ TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
     EXPECT_EQ(std::make_pair(corner->handleX, corner->handleY), std::make_pair(0.0f, 0.0f));
     EXPECT_EQ(std::make_pair(centred->handleX, centred->handleY), std::make_pair(2.5f, 2.0f));
     EXPECT_EQ(std::make_pair(made->handleX, made->handleY), std::make_pair(3.5f, 1.5f));
-    EXPECT_EQ(made->rgba, std::vector<std::uint8_t>(84, 0));  // no bytes: a clear picture
+    for (int j = 0; j < 3; ++j) {  // no bytes: a clear picture
+        EXPECT_EQ(std::vector<std::uint32_t>(platform_internal::premultipliedRow(*made, j),
+                                             platform_internal::premultipliedRow(*made, j) + 7),
+                  std::vector<std::uint32_t>(7, 0));
+    }
 }
 
 TEST_F(ImagesTest, WhatIsNotAReadablePngGivesNull) {
