@@ -6,10 +6,11 @@
 // clear in pictures without alpha when masked; the handle goes to the centre
 // under AutoMidHandle(1). Each picture is kept once, in the premultiplied
 // form the rasterizer draws from and the picture test reads alpha from
-// (premultiplying keeps alpha exact), made here from the decoded RGBA, which
-// is then let go; with it, a table of each row's clear, solid and translucent
-// runs, headed by the box outside which every texel is clear. The same bytes
-// loaded again are copied from the picture they gave last time.
+// (premultiplying keeps alpha exact), decoded into it a row at a time; with
+// it, a table of each row's clear, solid and translucent runs, headed by the
+// box outside which every texel is clear. Pictures made from RGBA bytes are
+// brought to the same form, and the bytes let go. The same bytes loaded again
+// are copied from the picture they gave last time.
 //
 // Relies on: libpng, embedded.cpp (IncbinFind), draw.cpp (autoMidHandle).
 #include <png.h>
@@ -45,13 +46,14 @@ struct PngSource {
     std::size_t position;
 };
 
-// A decoded PNG; it lives in the caller so that a decoding error (a longjmp
-// out of libpng) leaves its vectors intact.
+// A decoded PNG, in the premultiplied bordered form; it lives in the caller
+// so that a decoding error (a longjmp out of libpng) leaves its vectors
+// intact.
 struct DecodedPng {
     int width = 0;
     int height = 0;
-    bool hasAlpha = false;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint32_t> premultiplied;
+    std::vector<std::uint8_t> rgba;  // a row at a time, or all of an interlaced picture
     std::vector<png_bytep> rows;
 };
 
@@ -72,7 +74,17 @@ void onPngError(png_structp png, png_const_charp) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
-bool decodePng(const ByteView& bytes, DecodedPng& out) {
+// Black turns clear in a picture without alpha, when masked.
+void maskBlack(std::uint8_t* rgba, int width) {
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        if (rgba[0] == 0 && rgba[1] == 0 && rgba[2] == 0) rgba[3] = 0;
+    }
+}
+
+// Decodes straight into the rasterizer's form, a row at a time, so that no
+// whole RGBA copy of the picture is ever made (interlaced pictures, which
+// arrive in passes over the whole picture, excepted).
+bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     if (bytes.data == nullptr || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
@@ -88,12 +100,20 @@ bool decodePng(const ByteView& bytes, DecodedPng& out) {
     }
     png_set_read_fn(png, &source, readFromMemory);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+#ifdef PNG_IGNORE_ADLER32
+    // The pictures are built into the program; their checksums cost a tenth
+    // of the decoding and guard nothing that the file's own CRCs do not.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     if (static_cast<std::size_t>(width) * height > kMaxTexels) png_error(png, "too big");
-    out.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool hasAlpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool maskIt = masked && !hasAlpha;
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     // Whatever the kind, 8-bit RGBA comes out.
     png_set_expand(png);
     png_set_scale_16(png);
@@ -102,13 +122,29 @@ bool decodePng(const ByteView& bytes, DecodedPng& out) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "not RGBA");
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    out.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        out.rows[y] = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    png_read_image(png, out.rows.data());
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    out.width = w;
+    out.height = h;
+    out.premultiplied.resize(static_cast<std::size_t>(w + 2) * (h + 2));
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    auto finishRow = [&](std::uint8_t* rgba, int y) {
+        if (maskIt) maskBlack(rgba, w);
+        platform_internal::premultiplyRow(
+            rgba, w, out.premultiplied.data() + static_cast<std::size_t>(y + 1) * (w + 2));
+    };
+    if (interlaced) {
+        out.rgba.resize(rowBytes * h);
+        out.rows.resize(height);
+        for (int y = 0; y < h; ++y) out.rows[y] = out.rgba.data() + y * rowBytes;
+        png_read_image(png, out.rows.data());
+        for (int y = 0; y < h; ++y) finishRow(out.rows[y], y);
+    } else {
+        out.rgba.resize(rowBytes);
+        for (int y = 0; y < h; ++y) {
+            png_read_row(png, out.rgba.data(), nullptr);
+            finishRow(out.rgba.data(), y);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -124,9 +160,11 @@ ImageRef makeImage(int width, int height, std::vector<std::uint8_t> rgba, const 
         image->handleX = static_cast<float>(width) * 0.5f;
         image->handleY = static_cast<float>(height) * 0.5f;
     }
-    image->rgba = std::move(rgba);
     image->filtered = filtered;
-    platform_internal::prepareImage(*image);
+    if (!rgba.empty()) {
+        image->rgba = std::move(rgba);
+        platform_internal::prepareImage(*image);
+    }
     return image;
 }
 
@@ -145,6 +183,18 @@ RunKind runKindOf(std::uint32_t texel) {
 }
 }  // namespace
 
+void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row) {
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        const std::uint32_t a = rgba[3];
+        // Rounded: c * a / 255 never falls on a half.
+        const std::uint32_t r = (rgba[0] * a + 127) / 255, g = (rgba[1] * a + 127) / 255,
+                            b = (rgba[2] * a + 127) / 255;
+        row[x + 1] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    row[0] = row[1];
+    row[width + 1] = row[width];
+}
+
 bool prepareImage(Image& image) {
     const int w = image.width, h = image.height;
     const std::size_t texels =
@@ -154,21 +204,20 @@ bool prepareImage(Image& image) {
         image.spans.clear();
         return false;
     }
-    const int stride = w + 2;
-    image.premultiplied.resize(static_cast<std::size_t>(stride) * (h + 2));
+    image.premultiplied.resize(static_cast<std::size_t>(w + 2) * (h + 2));
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = image.premultiplied.data() + static_cast<std::size_t>(y + 1) * stride;
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            const std::uint32_t a = p[3];
-            // Rounded: c * a / 255 never falls on a half.
-            const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255,
-                                b = (p[2] * a + 127) / 255;
-            row[x + 1] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-        row[0] = row[1];
-        row[w + 1] = row[w];
+        premultiplyRow(image.rgba.data() + static_cast<std::size_t>(y) * w * 4, w,
+                       image.premultiplied.data() + static_cast<std::size_t>(y + 1) * (w + 2));
     }
+    // The straight pixels have served: nothing reads them from here on.
+    std::vector<std::uint8_t>().swap(image.rgba);
+    finishImage(image);
+    return true;
+}
+
+void finishImage(Image& image) {
+    const int w = image.width, h = image.height;
+    const int stride = w + 2;
     std::copy_n(image.premultiplied.data() + stride, stride, image.premultiplied.data());
     std::copy_n(image.premultiplied.data() + static_cast<std::size_t>(h) * stride, stride,
                 image.premultiplied.data() + static_cast<std::size_t>(h + 1) * stride);
@@ -221,9 +270,6 @@ bool prepareImage(Image& image) {
         }
     }
     spans[h] = static_cast<std::uint32_t>(spans.size());
-    // The straight pixels have served: nothing reads them from here on.
-    std::vector<std::uint8_t>().swap(image.rgba);
-    return true;
 }
 
 bool imagePrepared(const Image& image) {
@@ -299,15 +345,10 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     }
 
     DecodedPng decoded;
-    if (!decodePng(bytes, decoded)) return nullptr;
-    if (!decoded.hasAlpha && masked) {
-        for (std::size_t i = 0; i < decoded.rgba.size(); i += 4) {
-            std::uint8_t* p = &decoded.rgba[i];
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[3] = 0;
-        }
-    }
-    ImageRef image = makeImage(decoded.width, decoded.height, std::move(decoded.rgba), locator,
-                               (flags & FILTEREDIMAGE) != 0);
+    if (!decodePng(bytes, masked, decoded)) return nullptr;
+    ImageRef image = makeImage(decoded.width, decoded.height, {}, locator, (flags & FILTEREDIMAGE) != 0);
+    image->premultiplied = std::move(decoded.premultiplied);
+    platform_internal::finishImage(*image);
     rememberPicture(bytes, hash, masked, image);
     return image;
 }

@@ -131,6 +131,12 @@ inline TexelBox footprint(const Image& image) {
 // both sides of a point without ever clamping, and a picture's edge texels
 // reach to its edge.
 bool prepareImage(Image& image);
+// One row of straight RGBA, premultiplied into a row of the bordered copy
+// (`row` at its left border texel), its border texels set.
+void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row);
+// Completes a picture whose bordered copy holds every row: the top and
+// bottom borders and the run table.
+void finishImage(Image& image);
 inline int premultipliedStride(const Image& image) {
     return image.width + 2;
 }
