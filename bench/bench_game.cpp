@@ -174,8 +174,8 @@ void BM_StartUpAgain(benchmark::State& state) {
 BENCHMARK(BM_StartUpAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a player waits for: from nothing decoded to the first title frame
-// presented (the loading screen, every load, the first frame's drawing). The
-// process's peak memory so far comes with it.
+// presented (the loading screen, every load, the first frame's drawing, which
+// waits for the two pictures it shows if their decoding is still under way).
 void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,7 +184,6 @@ void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
         startGame();
         trovik::runFrame();
     }
-    state.counters["VmHWM_MB"] = procStatusMegabytes("VmHWM");
 }
 BENCHMARK(BM_StartUpToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -293,7 +292,8 @@ BENCHMARK(BM_PlayFrameBusy)
 // The memory a player's session holds at its peak: a cold start-up, the
 // title, then a minute of play (3600 frames of a run, Space pressed now and
 // then as a player would, so that the game goes round from a finished run
-// to the next). Headless: no window surface and no audio device.
+// to the next). Headless: no window surface and no audio device. The peak is
+// the process's: run it on its own (--benchmark_filter=PeakMemory).
 void BM_PeakMemoryAfterAMinuteOfPlay(benchmark::State& state) {
     for (auto _ : state) {
         dropMedia();

@@ -48,8 +48,9 @@ bool solidAt(const Image& image, const QuadRow& row, int c) {
 bool usable(const ImageRef& image, int frame) {
     // Every picture has the one frame 0; one built by hand is prepared here,
     // as its first draw would.
-    return image && frame == 0 &&
-           (platform_internal::imagePrepared(*image) || platform_internal::prepareImage(*image));
+    if (!image || frame != 0) return false;
+    platform_internal::awaitPicture(*image);
+    return platform_internal::imagePrepared(*image) || platform_internal::prepareImage(*image);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string_view>
 
 #include "raster.h"
@@ -150,6 +151,42 @@ bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     return true;
 }
 
+// Pictures this big are decoded on a thread of their own while the loading
+// goes on; the first draw or picture test of one waits for what is left of
+// its decoding (the title's first frame needs two of the twenty). Their size
+// is read from the file's header at once; pixels that turn out damaged leave
+// a picture that draws nothing.
+constexpr std::size_t kDecodeAsideTexels = 256 * 256;
+
+struct Aside {
+    std::weak_ptr<Image> image;
+    std::future<std::shared_ptr<Image>> pixels;  // null when the pixels are damaged
+};
+
+std::vector<Aside>& aside() {
+    static std::vector<Aside> pictures;
+    return pictures;
+}
+
+// Width and height from the header, when they are within the limits.
+bool pngSize(const ByteView& bytes, int& width, int& height) {
+    if (bytes.data == nullptr || bytes.size < 24 || png_sig_cmp(bytes.data, 0, 8) != 0 ||
+        std::memcmp(bytes.data + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    auto be32 = [](const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+               static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    };
+    const std::uint32_t w = be32(bytes.data + 16), h = be32(bytes.data + 20);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || static_cast<std::size_t>(w) * h > kMaxTexels) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 ImageRef makeImage(int width, int height, std::vector<std::uint8_t> rgba, const std::string& name,
                    bool filtered) {
     auto image = std::make_shared<Image>();
@@ -272,6 +309,23 @@ void finishImage(Image& image) {
     spans[h] = static_cast<std::uint32_t>(spans.size());
 }
 
+void awaitPicture(Image& image) {
+    std::vector<Aside>& pictures = aside();
+    if (pictures.empty()) return;
+    for (auto entry = pictures.begin(); entry != pictures.end(); ++entry) {
+        if (entry->image.lock().get() != &image) continue;
+        const std::shared_ptr<Image> pixels = entry->pixels.get();
+        pictures.erase(entry);
+        if (pixels) {
+            image.premultiplied = std::move(pixels->premultiplied);
+            image.spans = std::move(pixels->spans);
+        }
+        break;
+    }
+    // Pictures let go of before they were ever drawn: their threads end here.
+    std::erase_if(pictures, [](const Aside& entry) { return entry.image.expired(); });
+}
+
 bool imagePrepared(const Image& image) {
     return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
@@ -298,7 +352,7 @@ struct DecodedBefore {
     std::size_t size = 0;
     std::size_t hash = 0;
     bool masked = false;
-    std::weak_ptr<const Image> image;
+    std::weak_ptr<Image> image;
 };
 
 std::vector<DecodedBefore>& decodedBefore() {
@@ -306,7 +360,7 @@ std::vector<DecodedBefore>& decodedBefore() {
     return pictures;
 }
 
-std::shared_ptr<const Image> heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
+ImageRef heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
     std::erase_if(decodedBefore(), [](const DecodedBefore& entry) { return entry.image.expired(); });
     for (const DecodedBefore& entry : decodedBefore()) {
         if (entry.data == bytes.data && entry.size == bytes.size && entry.hash == hash &&
@@ -332,7 +386,8 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     const bool masked = (flags & MASKEDIMAGE) != 0;
     const std::size_t hash = std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
-    if (const std::shared_ptr<const Image> held = heldPicture(bytes, hash, masked)) {
+    if (const ImageRef held = heldPicture(bytes, hash, masked)) {
+        platform_internal::awaitPicture(*held);
         auto image = std::make_shared<Image>(*held);
         image->name = locator;
         const bool centred = platform_internal::autoMidHandle();
@@ -340,6 +395,27 @@ ImageRef LoadImage(const std::string& locator, int flags) {
         image->handleY = centred ? static_cast<float>(image->height) * 0.5f : 0.0f;
         image->filtered = (flags & FILTEREDIMAGE) != 0;
         // The newest copy is the one most likely to be held next time.
+        rememberPicture(bytes, hash, masked, image);
+        return image;
+    }
+
+    int width = 0, height = 0;
+    if (pngSize(bytes, width, height) &&
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kDecodeAsideTexels) {
+        ImageRef image = makeImage(width, height, {}, locator, (flags & FILTEREDIMAGE) != 0);
+        aside().push_back(Aside{image, std::async(std::launch::async, [bytes, masked, width, height] {
+                                    DecodedPng decoded;
+                                    if (!decodePng(bytes, masked, decoded) || decoded.width != width ||
+                                        decoded.height != height) {
+                                        return std::shared_ptr<Image>();
+                                    }
+                                    auto pixels = std::make_shared<Image>();
+                                    pixels->width = width;
+                                    pixels->height = height;
+                                    pixels->premultiplied = std::move(decoded.premultiplied);
+                                    platform_internal::finishImage(*pixels);
+                                    return pixels;
+                                })});
         rememberPicture(bytes, hash, masked, image);
         return image;
     }
