@@ -111,6 +111,9 @@ std::vector<std::uint32_t>& rowBuffer() {
 // Tests turn the wide loops off to check the narrow ones on machines that
 // would never take them (platform_internal::useWideVectors).
 bool wideVectorsAllowed = true;
+// Tests only: false draws clear areas of smoothed pictures like the rest
+// (platform_internal::skipClearCells).
+bool clearCellsSkipped = true;
 
 #if defined(TROVIK_AVX2)
 // Whether this machine has AVX2 (asked once) and the wide loops may run.
@@ -485,7 +488,19 @@ struct SmoothRun {
     const std::uint32_t* texels;  // the bordered copy, row by row
     std::size_t stride;
     std::int64_t u, v, du, dv;
+    // The picture's clear map, when the steps are at most a texel (null
+    // otherwise): a group of pixels whose first one lies in a cell marked 0
+    // reads only clear texels, and is skipped.
+    const std::uint8_t* clear = nullptr;
+    std::size_t clearStride = 0;
 };
+
+// Whether the group of up to four pixels whose first one reads bordered
+// texel (i, j) can show anything.
+inline bool groupShows(const SmoothRun& run, unsigned i, unsigned j) {
+    using platform_internal::kClearCell;
+    return run.clear == nullptr || run.clear[j / kClearCell * run.clearStride + i / kClearCell] != 0;
+}
 
 // Two smoothed pixels at dst[k] and dst[k + 1] (or the one at dst[k], when
 // not `two`): the (u, v) of the first in lanes 0 and 1 of `position`, of the
@@ -583,6 +598,10 @@ TROVIK_AVX2_FUNCTION int smoothQuads(const SmoothRun& run, const Paint& paintGiv
     for (; k + 4 <= run.last; k += 4, position = _mm256_add_epi32(position, step)) {
         // Each pixel's first texel, whole v times the stride plus whole u, in a 64-bit lane.
         const __m256i whole = _mm256_srli_epi32(position, 16);
+        if (!groupShows(run, static_cast<unsigned>(_mm256_cvtsi256_si32(whole)),
+                        static_cast<unsigned>(_mm256_extract_epi32(whole, 1)))) {
+            continue;
+        }
         const __m256i offsets = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(whole, 32), stride),
                                                  _mm256_and_si256(whole, lowHalves));
         const __m128i offsets01 = _mm256_castsi256_si128(offsets);
@@ -634,9 +653,14 @@ void smoothInner(SmoothRun run, const Paint& paint) {
     const __m128i step = _mm_set_epi32(static_cast<int>(2 * dv), static_cast<int>(2 * du),
                                        static_cast<int>(2 * dv), static_cast<int>(2 * du));
     int k = run.first;
-    for (; k + 2 <= run.last; k += 2, position = _mm_add_epi32(position, step))
-        smoothPair(run, k, position, true, paint);
-    if (k < run.last) smoothPair(run, k, _mm_shuffle_epi32(position, 0x44), false, paint);
+    auto shows = [&] {
+        return groupShows(run, static_cast<unsigned>(_mm_extract_epi16(position, 1)),
+                          static_cast<unsigned>(_mm_extract_epi16(position, 3)));
+    };
+    for (; k + 2 <= run.last; k += 2, position = _mm_add_epi32(position, step)) {
+        if (shows()) smoothPair(run, k, position, true, paint);
+    }
+    if (k < run.last && shows()) smoothPair(run, k, _mm_shuffle_epi32(position, 0x44), false, paint);
 }
 
 // A smoothed picture row laid straight onto n screen pixels (u, v already
@@ -663,10 +687,20 @@ void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, const Showin
     for (int k = shows.first; k < inside.first; ++k)
         drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
     if (!inside.empty()) {
-        smoothInner({dst, inside.first, inside.last, image.premultiplied.data(),
-                     static_cast<std::size_t>(platform_internal::premultipliedStride(image)),
-                     u + kBorder + inside.first * du, v + kBorder + inside.first * dv, du, dv},
-                    paint);
+        SmoothRun run{dst,
+                      inside.first,
+                      inside.last,
+                      image.premultiplied.data(),
+                      static_cast<std::size_t>(platform_internal::premultipliedStride(image)),
+                      u + kBorder + inside.first * du,
+                      v + kBorder + inside.first * dv,
+                      du,
+                      dv};
+        if (clearCellsSkipped && std::abs(du) <= kBorder && std::abs(dv) <= kBorder) {
+            run.clear = platform_internal::clearMap(image);
+            run.clearStride = static_cast<std::size_t>(platform_internal::clearMapStride(image));
+        }
+        smoothInner(run, paint);
     }
     for (int k = inside.last; k < shows.last; ++k)
         drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
@@ -896,6 +930,10 @@ int clampColour(int value) {
 // ---------------------------------------------------------------------------
 
 namespace platform_internal {
+
+void skipClearCells(bool allowed) {
+    clearCellsSkipped = allowed;
+}
 
 void useWideVectors(bool allowed) {
     wideVectorsAllowed = allowed;

@@ -252,6 +252,37 @@ bool prepareImage(Image& image) {
     return true;
 }
 
+namespace {
+
+void addClearMap(Image& image) {
+    const int columns = clearMapStride(image);
+    const int rows = (image.height + 2 + kClearCell - 1) / kClearCell;
+    const int stride = premultipliedStride(image);
+    std::vector<std::uint8_t> holds(static_cast<std::size_t>(columns) * rows, 0);
+    for (int y = 0; y < image.height + 2; ++y) {
+        const std::uint32_t* row = image.premultiplied.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < stride; ++x) {
+            if (row[x] != 0) holds[static_cast<std::size_t>(y / kClearCell) * columns + x / kClearCell] = 1;
+        }
+    }
+    std::vector<std::uint8_t> near(holds.size(), 0);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            std::uint8_t any = 0;
+            for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, rows - 1); ++dr)
+                for (int dc = std::max(c - 1, 0); dc <= std::min(c + 1, columns - 1); ++dc)
+                    any |= holds[static_cast<std::size_t>(dr) * columns + dc];
+            near[static_cast<std::size_t>(r) * columns + c] = any;
+        }
+    }
+    std::vector<std::uint32_t>& spans = image.spans;
+    const std::size_t at = spans.size();
+    spans.resize(at + (near.size() + 3) / 4, 0);
+    std::memcpy(spans.data() + at, near.data(), near.size());
+}
+
+}  // namespace
+
 void finishImage(Image& image) {
     const int w = image.width, h = image.height;
     const int stride = w + 2;
@@ -307,6 +338,7 @@ void finishImage(Image& image) {
         }
     }
     spans[h] = static_cast<std::uint32_t>(spans.size());
+    addClearMap(image);
 }
 
 void awaitPicture(Image& image) {

@@ -15,6 +15,9 @@ namespace platform_internal {
 // which machines without AVX2 run, are checked on any machine. Results are the
 // same either way.
 void useWideVectors(bool allowed);
+// Tests only: false makes smoothed pictures go through their clear areas
+// pixel by pixel (see the clear map below). Results are the same either way.
+void skipClearCells(bool allowed);
 
 // --- Geometry ----------------------------------------------------------------
 
@@ -95,7 +98,8 @@ private:
 
 // The run table (Image::spans): h + 1 offsets into the table where each row's
 // runs begin (the last one where they end), the picture's footprint (four
-// words: left, top, right, bottom), then the runs of every row.
+// words: left, top, right, bottom), the runs of every row, then the clear
+// map.
 //
 // A run holds its kind in the low 2 bits and its end column above them.
 enum RunKind : std::uint32_t { kRunClear = 0, kRunSolid = 1, kRunMixed = 2 };
@@ -119,6 +123,21 @@ inline TexelBox footprint(const Image& image) {
     const std::uint32_t* box = image.spans.data() + image.height + 1;
     return {static_cast<int>(box[0]), static_cast<int>(box[1]), static_cast<int>(box[2]),
             static_cast<int>(box[3])};
+}
+
+// The clear map: the bordered copy cut into cells of kClearCell x kClearCell
+// texels, a byte each, row by row, 1 where the cell or one of its eight
+// neighbours holds a texel that is not clear. Any texel within kClearCell
+// texels of a cell whose byte is 0 is clear: a smoothed pixel that reads only
+// such texels leaves the screen as it was, so a picture turned at scale 1 or
+// more skips its clear areas a few pixels at a time (the turning logo is
+// seven tenths clear).
+inline constexpr int kClearCell = 4;
+inline int clearMapStride(const Image& image) {
+    return (image.width + 2 + kClearCell - 1) / kClearCell;
+}
+inline const std::uint8_t* clearMap(const Image& image) {
+    return reinterpret_cast<const std::uint8_t*>(image.spans.data() + image.spans[image.height]);
 }
 
 // Builds the rasterizer's forms of a picture from its RGBA bytes: the
