@@ -63,7 +63,8 @@ struct Window {
     // The window surface path: the frame wrapped as a surface, for the
     // windows whose surface differs from it in size or layout.
     SDL_Surface* frame = nullptr;
-    const SDL_Surface* letterboxed = nullptr;  // the surface whose borders are black
+    const SDL_Surface* letterboxed = nullptr;  // the surface whose borders are black, at its size
+    int letterboxedWidth = 0, letterboxedHeight = 0;
     // The renderer paths.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -252,9 +253,12 @@ bool stageOnSurface() {
         if (win.frame == nullptr) return false;
     }
     SDL_Rect to = fitted(fb.width, fb.height, surface->w, surface->h);
-    if (win.letterboxed != surface) {
+    if (win.letterboxed != surface || win.letterboxedWidth != surface->w ||
+        win.letterboxedHeight != surface->h) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         win.letterboxed = surface;
+        win.letterboxedWidth = surface->w;
+        win.letterboxedHeight = surface->h;
     }
     return SDL_BlitScaled(win.frame, nullptr, surface, &to) == 0;
 }
