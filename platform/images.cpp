@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <string_view>
+#include <system_error>
 
 #include "raster.h"
 
@@ -434,20 +435,29 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     int width = 0, height = 0;
     if (pngSize(bytes, width, height) &&
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kDecodeAsideTexels) {
+        auto decode = [bytes, masked, width, height] {
+            DecodedPng decoded;
+            if (!decodePng(bytes, masked, decoded) || decoded.width != width || decoded.height != height) {
+                return std::shared_ptr<Image>();
+            }
+            auto pixels = std::make_shared<Image>();
+            pixels->width = width;
+            pixels->height = height;
+            pixels->premultiplied = std::move(decoded.premultiplied);
+            platform_internal::finishImage(*pixels);
+            return pixels;
+        };
+        std::future<std::shared_ptr<Image>> pixels;
+        try {
+            pixels = std::async(std::launch::async, decode);
+        } catch (const std::system_error&) {
+            // No thread to be had: decoded here, all the same.
+            std::promise<std::shared_ptr<Image>> now;
+            now.set_value(decode());
+            pixels = now.get_future();
+        }
         ImageRef image = makeImage(width, height, {}, locator, (flags & FILTEREDIMAGE) != 0);
-        aside().push_back(Aside{image, std::async(std::launch::async, [bytes, masked, width, height] {
-                                    DecodedPng decoded;
-                                    if (!decodePng(bytes, masked, decoded) || decoded.width != width ||
-                                        decoded.height != height) {
-                                        return std::shared_ptr<Image>();
-                                    }
-                                    auto pixels = std::make_shared<Image>();
-                                    pixels->width = width;
-                                    pixels->height = height;
-                                    pixels->premultiplied = std::move(decoded.premultiplied);
-                                    platform_internal::finishImage(*pixels);
-                                    return pixels;
-                                })});
+        aside().push_back(Aside{image, std::move(pixels)});
         rememberPicture(bytes, hash, masked, image);
         return image;
     }
