@@ -5,11 +5,15 @@
 // exercised without an audio device: the audio callback is a thin wrapper
 // that hands it the device's buffer.
 //
-// Headroom: every voice is summed at kMixGain, and what still reaches past
-// kLimiterKnee is bent smoothly toward kLimiterCeiling, which it never
-// reaches, so no pile-up of effects ever clips. Below the knee, which the
-// music with one effect at its peak stays under, the mix is untouched but for
-// the gain.
+// Headroom: every voice is summed at kMixGain. Where that would still reach
+// past kLimiterKnee (the pile-ups of a ship hit or the time-out, a few
+// hundredths of a second in a whole run), the limiter turns the mix down,
+// within a fraction of a millisecond, just enough to stay at the knee, and
+// lets it back up over a tenth of a second; what slips past the knee before
+// the limiter has caught up is bent smoothly toward kLimiterCeiling, which
+// it never reaches, so nothing ever clips. Below the knee the mix is
+// untouched but for the gain, which keeps the effects as far above the music
+// as their files put them.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +32,11 @@ inline constexpr int kMixChannels = 2;
 inline constexpr int kDefaultMixRate = 44100;
 int mixRate();
 
-inline constexpr float kMixGain = 0.5f;                  // -6 dB on every voice
+inline constexpr float kMixGain = 0.7071f;               // -3 dB on every voice
 inline constexpr float kLimiterKnee = 0.75f * 32768;     // -2.5 dBFS
 inline constexpr float kLimiterCeiling = 0.97f * 32768;  // -0.26 dBFS, never reached
+inline constexpr std::size_t kLimiterBlock = 64;         // samples (32 frames) per gain step
+inline constexpr float kLimiterRelease = 0.007f;         // per block: back up in about 0.1 s
 
 using SampleData = std::shared_ptr<const std::vector<std::int16_t>>;
 
@@ -88,13 +94,20 @@ struct Voice {
 // a sound that cannot play.
 Voice startVoice(const SoundRef& sound);
 
+// How far the limiter has turned the mix down (1: not at all); it carries
+// over from one buffer to the next.
+struct Limiter {
+    float gain = 1.0f;
+};
+
 // Fills out[0, count) with the mix of every voice: summed in 32 bits, then
 // the gain and the limiter. Looping voices wrap to their start within the
 // buffer; voices that reach their end are removed from the list. Held
 // samples are mixed without allocating; streams decode as they go.
-void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count);
+void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count, Limiter& limiter);
 
-// The mixer's output for a sum of voices' samples.
+// The mixer's output for a sum of voices' samples while the limiter is at
+// rest: the gain, and the bend above the knee.
 std::int16_t limited(std::int32_t sum);
 
 // The samples a loaded sound holds (in the mix format), for tests; null for a

@@ -88,6 +88,7 @@ struct AudioState {
     SDL_AudioDeviceID device = 0;
     int rate = platform_internal::kDefaultMixRate;
     std::vector<Voice> voices;                 // touched by the callback: lock the device
+    platform_internal::Limiter limiter;        // the callback's own
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
     std::vector<DecodedBefore> decodedBefore;
     bool exitHookSet = false;
@@ -235,7 +236,7 @@ bool saneLayout(const vorbis_info* info) {
 
 void audioCallback(void*, Uint8* stream, int length) {
     platform_internal::mixVoices(audio().voices, reinterpret_cast<std::int16_t*>(stream),
-                                 static_cast<std::size_t>(length) / sizeof(std::int16_t));
+                                 static_cast<std::size_t>(length) / sizeof(std::int16_t), audio().limiter);
 }
 
 // Brings every loaded sound from the old mix rate to the new one (before the
@@ -414,18 +415,48 @@ int mixRate() {
     return audio().rate;
 }
 
-std::int16_t limited(std::int32_t sum) {
-    const float x = static_cast<float>(sum) * kMixGain;
+namespace {
+
+// Past the knee the curve leaves the straight line with the same slope and
+// bends toward the ceiling.
+std::int16_t bent(float x) {
     const float size = std::fabs(x);
     if (size <= kLimiterKnee) return static_cast<std::int16_t>(std::lrint(x));
-    // Past the knee the curve leaves the straight line with the same slope
-    // and bends toward the ceiling: loud pile-ups are squeezed, not cut.
     const float room = kLimiterCeiling - kLimiterKnee;
-    const float bent = kLimiterKnee + room * std::tanh((size - kLimiterKnee) / room);
-    return static_cast<std::int16_t>(std::lrint(std::copysign(bent, x)));
+    const float curve = kLimiterKnee + room * std::tanh((size - kLimiterKnee) / room);
+    return static_cast<std::int16_t>(std::lrint(std::copysign(curve, x)));
 }
 
-void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count) {
+// One block of summed samples out through the limiter: the gain it needs to
+// keep the block's peak at the knee is reached by the block's end (at once
+// would click), and from there eases back toward 1.
+void limitBlock(const std::int32_t* sum, std::int16_t* out, std::size_t n, Limiter& limiter) {
+    std::int32_t loudest = 0;
+    for (std::size_t i = 0; i < n; ++i) loudest = std::max(loudest, sum[i] < 0 ? -sum[i] : sum[i]);
+    const float peak = static_cast<float>(loudest) * kMixGain;
+    const float wanted = peak > kLimiterKnee ? kLimiterKnee / peak : 1.0f;
+    const float from = limiter.gain;
+    float to = wanted < from ? wanted : from + (1.0f - from) * kLimiterRelease;
+    if (to > 0.9999f) to = 1.0f;
+    limiter.gain = to;
+    if (from == 1.0f && to == 1.0f) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = bent(static_cast<float>(sum[i]) * kMixGain);
+        return;
+    }
+    const float step = (to - from) / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float gain = from + step * static_cast<float>(i + 1);
+        out[i] = bent(static_cast<float>(sum[i]) * kMixGain * gain);
+    }
+}
+
+}  // namespace
+
+std::int16_t limited(std::int32_t sum) {
+    return bent(static_cast<float>(sum) * kMixGain);
+}
+
+void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count, Limiter& limiter) {
     constexpr std::size_t kBlock = 512;
     std::int32_t sum[kBlock];
     std::int16_t decoded[kBlock];
@@ -451,7 +482,9 @@ void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count)
                 if (voice.position == size && voice.loop) voice.position = 0;
             }
         }
-        for (std::size_t i = 0; i < n; ++i) out[done + i] = limited(sum[i]);
+        for (std::size_t at = 0; at < n; at += kLimiterBlock) {
+            limitBlock(sum + at, out + done + at, std::min(kLimiterBlock, n - at), limiter);
+        }
     }
     std::erase_if(voices, [](const Voice& voice) {
         if (voice.stream) return voice.stream->ended();

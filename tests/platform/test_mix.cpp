@@ -66,10 +66,11 @@ TEST(GameMix, StreamedMusicPlaysAsTheWholeDecodeAcrossItsLoopPoint) {
     const SoundRef music = loadGameSound("assets/sounds/trovik.OGG", SOUND_LOOP);
     ASSERT_TRUE(music);
     std::vector<Voice> voices{platform_internal::startVoice(music)};
+    platform_internal::Limiter limiter;
     std::vector<std::int16_t> out(2048);
     const std::size_t total = whole.size() + 2 * 44100 * 2;
     for (std::size_t at = 0; at < total; at += out.size()) {
-        mixVoices(voices, out.data(), out.size());
+        mixVoices(voices, out.data(), out.size(), limiter);
         ASSERT_EQ(voices.size(), 1u) << "the music stopped at sample " << at;
         for (std::size_t i = 0; i < out.size(); ++i) {
             ASSERT_EQ(out[i], platform_internal::limited(whole[(at + i) % whole.size()])) << at + i;
@@ -107,7 +108,8 @@ TEST(GameMix, LoudestMomentNeverReachesFullScale) {
         std::vector<Voice> voices{{music, offset, false, nullptr}};
         for (const SoundRef& effect : effects) voices.push_back(platform_internal::startVoice(effect));
         std::vector<std::int16_t> out(3 * kSecond);
-        mixVoices(voices, out.data(), out.size());
+        platform_internal::Limiter limiter;
+        mixVoices(voices, out.data(), out.size(), limiter);
         for (std::int16_t sample : out) {
             ASSERT_FALSE(fullScale(sample)) << "effects " << offset / 2 << " frames into the loudest second";
             peak = std::max(peak, std::abs(static_cast<int>(sample)));

@@ -335,8 +335,10 @@ TEST(SoundOgg, DamagedStreamsNeverCrash) {
         for (const int flags : {0, 1}) {
             if (const SoundRef sound = loadBytes("t/fuzz.ogg", bytes, flags)) {
                 std::vector<Voice> voices{platform_internal::startVoice(sound)};
+                platform_internal::Limiter limiter;
                 std::vector<std::int16_t> out(4096);
-                for (int i = 0; i < 40 && !voices.empty(); ++i) mixVoices(voices, out.data(), out.size());
+                for (int i = 0; i < 40 && !voices.empty(); ++i)
+                    mixVoices(voices, out.data(), out.size(), limiter);
             }
         }
     }
@@ -356,8 +358,10 @@ TEST(SoundMixer, VoicesSumAtTheGainAndTheLimiterNeverReachesFullScale) {
     std::vector<Voice> voices{{data({100, -100, 3000, -3000, 20000, 7}), 0, false, nullptr},
                               {data({50, 50, 3000, -3000, 12767, -7}), 0, false, nullptr}};
     std::vector<std::int16_t> out(6, 1);
-    mixVoices(voices, out.data(), out.size());
-    EXPECT_EQ(out, (std::vector<std::int16_t>{75, -25, 3000, -3000, 16384, 0}));
+    platform_internal::Limiter limiter;
+    mixVoices(voices, out.data(), out.size(), limiter);
+    const int sums[] = {150, -50, 6000, -6000, 32767, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], std::lrint(sums[i] * platform_internal::kMixGain)) << i;
 
     int previous = platform_internal::limited(0);
     int steepest = 0;
@@ -369,15 +373,46 @@ TEST(SoundMixer, VoicesSumAtTheGainAndTheLimiterNeverReachesFullScale) {
         steepest = std::max(steepest, now - previous);
         previous = now;
     }
-    EXPECT_LE(steepest, 4);  // no step at the knee: 7 in, at most 3.5 out plus rounding
+    // No step at the knee: 7 in never gives more than 7 at the gain, plus rounding.
+    EXPECT_LE(steepest, static_cast<int>(7 * platform_internal::kMixGain) + 2);
     // A dozen full-scale voices at once.
     std::vector<Voice> loud;
     for (int i = 0; i < 12; ++i)
         loud.push_back({data(std::vector<std::int16_t>(64, i % 2 ? 32767 : -32768)), 0, false, nullptr});
     std::vector<std::int16_t> mixed(64);
-    mixVoices(loud, mixed.data(), mixed.size());
+    mixVoices(loud, mixed.data(), mixed.size(), limiter);
     for (std::int16_t sample : mixed) EXPECT_GT(std::abs(static_cast<int>(sample)), 0);
     for (std::int16_t sample : mixed) EXPECT_LT(std::abs(static_cast<int>(sample)), 32767);
+}
+
+// A long pile-up: the limiter turns the mix down to the knee within a block
+// and holds it there, rather than pressing it against the ceiling; once the
+// pile-up is over, it comes back up to plain gain within a second.
+TEST(SoundMixer, LimiterRidesALongPileUpAtTheKneeAndLetsGo) {
+    std::vector<std::int16_t> tone(2 * 22050), quiet(2 * 2 * 44100);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(i / 2 % 50 < 25 ? 26000 : -26000);
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = static_cast<std::int16_t>(i / 2 % 40 < 20 ? 3000 : -3000);
+    std::vector<Voice> voices{{data(quiet), 0, false, nullptr}};
+    for (int i = 0; i < 4; ++i) voices.push_back({data(tone), 0, false, nullptr});
+    platform_internal::Limiter limiter;
+    std::vector<std::int16_t> out(quiet.size());
+    for (std::size_t at = 0; at < out.size(); at += 1024) {
+        mixVoices(voices, out.data() + at, std::min<std::size_t>(1024, out.size() - at), limiter);
+    }
+    int peak = 0;
+    for (std::size_t i = 512; i < tone.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+    // Near the knee (a block whose peak rises over the last one's starts a
+    // little above it), far from the ceiling.
+    EXPECT_LE(peak, (platform_internal::kLimiterKnee + platform_internal::kLimiterCeiling) / 2);
+    EXPECT_GE(peak, platform_internal::kLimiterKnee * 0.95);
+    // Half a second after the pile-up, well on the way back; a second after, all the way.
+    const std::size_t halfSecond = tone.size() + 44100, second = tone.size() + 2 * 44100;
+    EXPECT_GT(std::abs(static_cast<int>(out[halfSecond])),
+              std::abs(static_cast<int>(platform_internal::limited(quiet[halfSecond]))) * 0.95);
+    for (std::size_t i = second; i < out.size(); ++i)
+        ASSERT_EQ(out[i], platform_internal::limited(quiet[i])) << i;
 }
 
 TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
@@ -386,9 +421,10 @@ TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
     std::vector<Voice> voices{{data(loop), 0, true, nullptr}};
     // Buffers of odd sizes, one longer than the mixer's inner block.
     std::vector<std::int16_t> heard;
+    platform_internal::Limiter limiter;
     for (std::size_t size : {10u, 4u, 1200u, 22u}) {
         std::vector<std::int16_t> out(size);
-        mixVoices(voices, out.data(), out.size());
+        mixVoices(voices, out.data(), out.size(), limiter);
         heard.insert(heard.end(), out.begin(), out.end());
     }
     ASSERT_EQ(voices.size(), 1u);
@@ -401,15 +437,16 @@ TEST(SoundMixer, FinishedOneShotIsDroppedAndLeavesSilence) {
                               {data(std::vector<std::int16_t>(4000, 9)), 0, false, nullptr},
                               {data({}), 0, true, nullptr}};
     std::vector<std::int16_t> out(1000);
-    mixVoices(voices, out.data(), out.size());
+    platform_internal::Limiter limiter;
+    mixVoices(voices, out.data(), out.size(), limiter);
     EXPECT_EQ((std::vector<std::int16_t>(out.begin(), out.begin() + 5)),
-              (std::vector<std::int16_t>{5, 6, 6, 6, 4}));  // (1 + 9, 2 + 9, ...) at half, to even
+              (std::vector<std::int16_t>{7, 8, 8, 9, 6}));  // 1 + 9, 2 + 9, ... at -3 dB
     // The short voice and the empty looped one are gone; the long one plays on.
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_EQ(voices[0].position, 1000u);
     std::vector<std::int16_t> rest(4000);
-    mixVoices(voices, rest.data(), rest.size());
-    EXPECT_EQ(rest[2999], 4);
+    mixVoices(voices, rest.data(), rest.size(), limiter);
+    EXPECT_EQ(rest[2999], 6);
     EXPECT_EQ(rest[3000], 0);
     EXPECT_TRUE(voices.empty());
 }
