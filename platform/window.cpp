@@ -25,6 +25,9 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -224,6 +227,34 @@ SDL_Rect fitted(int frameWidth, int frameHeight, int width, int height) {
     return rect;
 }
 
+// One row of the frame into the window's memory. Nothing of the game reads
+// that memory again (the display server does, from another core), so where
+// the machine can, the row goes around the cache: the copy neither reads the
+// old contents in nor pushes the game's own data out.
+void copyRow(std::uint8_t* to, const std::uint32_t* from, int bytes) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+        int at = 0;
+        for (; at + 16 <= bytes; at += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                 reinterpret_cast<const std::uint8_t*>(from) + at)));
+        }
+        std::memcpy(to + at, reinterpret_cast<const std::uint8_t*>(from) + at,
+                    static_cast<std::size_t>(bytes - at));
+        return;
+    }
+#endif
+    std::memcpy(to, from, static_cast<std::size_t>(bytes));
+}
+
+// The rows sent around the cache are in memory before the window is told.
+void streamedOut() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Puts the finished frame where the window will show it from. This is the
 // bulk of presenting, done before the wait for the due time, so that showing
 // it at the due time is quick.
@@ -237,9 +268,10 @@ bool stageOnSurface() {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         auto* to = static_cast<std::uint8_t*>(surface->pixels);
         for (int y = 0; y < fb.height; ++y) {
-            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                        fb.pixels.data() + static_cast<std::size_t>(y) * fb.width, rowBytes);
+            copyRow(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                    fb.pixels.data() + static_cast<std::size_t>(y) * fb.width, rowBytes);
         }
+        streamedOut();
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         return true;
     }
