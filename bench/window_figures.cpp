@@ -242,6 +242,11 @@ bool rowShows(Display* display, Window window, int y, const std::vector<std::uin
     return same > 630;
 }
 
+bool windowAlive(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
 struct Game {
     pid_t pid = -1;
     Window window = 0;
@@ -263,6 +268,8 @@ Game startGame(Display* display, const std::string& displayName, const fs::path&
         } else if (rowShows(display, game.window, 690, expected)) {
             game.titleMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             return game;
+        } else if (!windowAlive(display, game.window)) {
+            game.window = 0;  // SDL made the window again (as for an OpenGL renderer): find the new one
         }
         if (waitpid(game.pid, nullptr, WNOHANG) == game.pid) die("the game ended before its title showed");
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -356,10 +363,11 @@ int main(int argc, char** argv) {
                     median(startUps) / median(decodes));
     }
 
-    // The yardstick's title on an X server of its own.
+    // The yardstick's title on an X server of its own (a second try on a
+    // fresh one should the first end at once).
     pid_t koboPid = -1;
-    if (kobo) {
-        const XServer koboServer = startX(*xvfb, scratch, 1);
+    for (int attempt = 0; kobo && koboPid < 0 && attempt < 2; ++attempt) {
+        const XServer koboServer = startX(*xvfb, scratch, 1 + attempt);
         fs::create_directories(scratch / "home");
         koboPid = launch(
             {*kobo},
@@ -367,8 +375,14 @@ int main(int argc, char** argv) {
             (scratch / "kobo.log").string());
         std::this_thread::sleep_for(std::chrono::seconds(3));
         if (waitpid(koboPid, nullptr, WNOHANG) == koboPid) {
-            std::printf("kobodeluxe ended at once; no yardstick\n");
+            running.erase(std::remove(running.begin(), running.end(), koboPid), running.end());
+            std::ifstream log(scratch / "kobo.log");
+            std::string line, last;
+            while (std::getline(log, line)) last = line.empty() ? last : line;
+            std::printf("kobodeluxe ended at once (%s)%s\n", last.c_str(),
+                        attempt == 0 ? "; again" : "; no yardstick");
             koboPid = -1;
+            stop(koboServer.pid);
         }
     }
 
