@@ -17,12 +17,9 @@
 // Everything runs in a temporary working directory holding a copy of the
 // shipped score file.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,6 +29,7 @@
 #include "media.h"
 #include "platform.h"
 #include "run.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -175,6 +173,20 @@ void BM_StartUpAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What a player waits for: from nothing decoded to the first title frame
+// presented (the loading screen, every load, the first frame's drawing, which
+// waits for the two pictures it shows if their decoding is still under way).
+void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropMedia();
+        state.ResumeTiming();
+        startGame();
+        trovik::runFrame();
+    }
+}
+BENCHMARK(BM_StartUpToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The start-up's two big parts on their own, cold: nothing held from before.
 void BM_LoadImagesCold(benchmark::State& state) {
     startGame();
@@ -277,27 +289,34 @@ BENCHMARK(BM_PlayFrameBusy)
     ->Iterations(300)
     ->Repetitions(3);
 
+// The memory a player's session holds at its peak: a cold start-up, the
+// title, then a minute of play (3600 frames of a run, Space pressed now and
+// then as a player would, so that the game goes round from a finished run
+// to the next). Headless: no window surface and no audio device. The peak is
+// the process's: run it on its own (--benchmark_filter=PeakMemory).
+void BM_PeakMemoryAfterAMinuteOfPlay(benchmark::State& state) {
+    for (auto _ : state) {
+        dropMedia();
+        startGame();
+        for (int i = 0; i < 120; ++i) trovik::runFrame();
+        startRunFromTitle();
+        for (int frame = 0; frame < 3600; ++frame) {
+            if (frame % 300 == 299) headless::TapKey(KEY_SPACE);
+            trovik::runFrame();
+        }
+    }
+    state.counters["VmHWM_MB"] = procStatusMegabytes("VmHWM");
+    state.counters["VmRSS_MB"] = procStatusMegabytes("VmRSS");
+}
+BENCHMARK(BM_PeakMemoryAfterAMinuteOfPlay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A working directory of our own with the shipped score table in it.
-    namespace fs = std::filesystem;
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "sys" / "80.dat";
-    const fs::path dir = fs::temp_directory_path() / ("trovik-bench-game-" + std::to_string(::getpid()));
-    const fs::path previous = fs::current_path();
-    fs::remove_all(dir);
-    fs::create_directories(dir / "sys");
-    std::error_code error;
-    fs::copy_file(source, dir / "sys" / "80.dat", error);
-    if (error) std::fprintf(stderr, "bench_game: no score table at %s\n", source.c_str());
-    fs::current_path(dir);
-
+    const bench::ScratchFolder folder("trovik-bench-game");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    fs::current_path(previous);
-    fs::remove_all(dir);
     return 0;
 }

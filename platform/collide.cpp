@@ -6,9 +6,10 @@
 // walks their pixels with the rasterizer's own QuadScan, row by row over the
 // rows both cover and the columns both rows share, with no clipping to the
 // window. A pixel takes the texel under its centre; a texel counts at alpha
-// 128 or more. It reads the pictures' stored RGBA, never the screen; the
-// colour and alpha set for drawing play no part. Pictures whose bounding boxes
-// do not meet are rejected before any walk, which never changes a result.
+// 128 or more. It reads the alpha of the pictures' own (premultiplied)
+// pixels, never the screen; the colour and alpha set for drawing play no
+// part. Pictures whose bounding boxes do not meet are rejected before any
+// walk, which never changes a result.
 //
 // Relies on: raster.h (placeImage, QuadScan; draw.cpp).
 #include <algorithm>
@@ -41,13 +42,15 @@ bool solidAt(const Image& image, const QuadRow& row, int c) {
     // The point held inside the picture.
     const int i = u < 0 ? 0 : (u >= image.width ? image.width - 1 : static_cast<int>(u));
     const int j = v < 0 ? 0 : (v >= image.height ? image.height - 1 : static_cast<int>(v));
-    return image.rgba[(static_cast<std::size_t>(j) * image.width + i) * 4 + 3] >= 128;
+    return platform_internal::premultipliedRow(image, j)[i] >> 24 >= 128;
 }
 
 bool usable(const ImageRef& image, int frame) {
-    // Every picture has the one frame 0.
-    return image && frame == 0 && image->width > 0 && image->height > 0 &&
-           image->rgba.size() == static_cast<std::size_t>(image->width) * image->height * 4;
+    // Every picture has the one frame 0; one built by hand is prepared here,
+    // as its first draw would.
+    if (!image || frame != 0) return false;
+    platform_internal::awaitPicture(*image);
+    return platform_internal::imagePrepared(*image) || platform_internal::prepareImage(*image);
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ std::vector<std::uint32_t>& rowBuffer() {
 // Tests turn the wide loops off to check the narrow ones on machines that
 // would never take them (platform_internal::useWideVectors).
 bool wideVectorsAllowed = true;
+// Tests only: false draws clear areas of smoothed pictures like the rest
+// (platform_internal::skipClearCells).
+bool clearCellsSkipped = true;
 
 // Tests turn this off to draw every character of a text, to check that
 // leaving out those that cannot show changes no pixel (leaveOutTextCells).
@@ -404,12 +407,19 @@ inline Run showingRun(int n, const Showing& showing, std::int64_t u, std::int64_
     return level.empty() ? level : overlap(level, insideRun(n, u, du, showing.lowU, showing.highU));
 }
 
-// The texel at (i, j) of a picture's stored RGBA, as the solid or masked
-// blend modes see it (premultiplied form, alpha 255 or 0).
+// The texel at (i, j) as the solid or masked blend modes see it (opaque, or
+// clear where masked): the picture's colour as its premultiplied pixels keep
+// it, which is exact where it is opaque, within a step where translucent, and
+// black where clear.
 inline std::uint32_t straightTexel(const Image& image, int i, int j, Texels texels) {
-    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(j) * image.width + i) * 4];
-    if (texels == Texels::kMasked && p[3] < 128) return 0;
-    return 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    const std::uint32_t p = platform_internal::premultipliedRow(image, j)[i];
+    const std::uint32_t a = p >> 24;
+    if (texels == Texels::kMasked && a < 128) return 0;
+    if (a == 255 || a == 0) return 0xFF000000u | p;
+    auto channel = [&](int shift) {
+        return std::min<std::uint32_t>(255, (((p >> shift) & 255) * 255 + a / 2) / a);
+    };
+    return 0xFF000000u | (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
 // Nearest texels for n columns; false when every one of them is clear.
@@ -484,7 +494,19 @@ struct SmoothRun {
     const std::uint32_t* texels;  // the bordered copy, row by row
     std::size_t stride;
     std::int64_t u, v, du, dv;
+    // The picture's clear map, when the steps are at most a texel (null
+    // otherwise): a group of pixels whose first one lies in a cell marked 0
+    // reads only clear texels, and is skipped.
+    const std::uint8_t* clear = nullptr;
+    std::size_t clearStride = 0;
 };
+
+// Whether the group of up to four pixels whose first one reads bordered
+// texel (i, j) can show anything.
+inline bool groupShows(const SmoothRun& run, unsigned i, unsigned j) {
+    using platform_internal::kClearCell;
+    return run.clear == nullptr || run.clear[j / kClearCell * run.clearStride + i / kClearCell] != 0;
+}
 
 // Two smoothed pixels at dst[k] and dst[k + 1] (or the one at dst[k], when
 // not `two`): the (u, v) of the first in lanes 0 and 1 of `position`, of the
@@ -582,6 +604,10 @@ TROVIK_AVX2_FUNCTION int smoothQuads(const SmoothRun& run, const Paint& paintGiv
     for (; k + 4 <= run.last; k += 4, position = _mm256_add_epi32(position, step)) {
         // Each pixel's first texel, whole v times the stride plus whole u, in a 64-bit lane.
         const __m256i whole = _mm256_srli_epi32(position, 16);
+        if (!groupShows(run, static_cast<unsigned>(_mm256_cvtsi256_si32(whole)),
+                        static_cast<unsigned>(_mm256_extract_epi32(whole, 1)))) {
+            continue;
+        }
         const __m256i offsets = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(whole, 32), stride),
                                                  _mm256_and_si256(whole, lowHalves));
         const __m128i offsets01 = _mm256_castsi256_si128(offsets);
@@ -633,9 +659,14 @@ void smoothInner(SmoothRun run, const Paint& paint) {
     const __m128i step = _mm_set_epi32(static_cast<int>(2 * dv), static_cast<int>(2 * du),
                                        static_cast<int>(2 * dv), static_cast<int>(2 * du));
     int k = run.first;
-    for (; k + 2 <= run.last; k += 2, position = _mm_add_epi32(position, step))
-        smoothPair(run, k, position, true, paint);
-    if (k < run.last) smoothPair(run, k, _mm_shuffle_epi32(position, 0x44), false, paint);
+    auto shows = [&] {
+        return groupShows(run, static_cast<unsigned>(_mm_extract_epi16(position, 1)),
+                          static_cast<unsigned>(_mm_extract_epi16(position, 3)));
+    };
+    for (; k + 2 <= run.last; k += 2, position = _mm_add_epi32(position, step)) {
+        if (shows()) smoothPair(run, k, position, true, paint);
+    }
+    if (k < run.last && shows()) smoothPair(run, k, _mm_shuffle_epi32(position, 0x44), false, paint);
 }
 
 // A smoothed picture row laid straight onto n screen pixels (u, v already
@@ -662,10 +693,20 @@ void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, const Showin
     for (int k = shows.first; k < inside.first; ++k)
         drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
     if (!inside.empty()) {
-        smoothInner({dst, inside.first, inside.last, image.premultiplied.data(),
-                     static_cast<std::size_t>(platform_internal::premultipliedStride(image)),
-                     u + kBorder + inside.first * du, v + kBorder + inside.first * dv, du, dv},
-                    paint);
+        SmoothRun run{dst,
+                      inside.first,
+                      inside.last,
+                      image.premultiplied.data(),
+                      static_cast<std::size_t>(platform_internal::premultipliedStride(image)),
+                      u + kBorder + inside.first * du,
+                      v + kBorder + inside.first * dv,
+                      du,
+                      dv};
+        if (clearCellsSkipped && std::abs(du) <= kBorder && std::abs(dv) <= kBorder) {
+            run.clear = platform_internal::clearMap(image);
+            run.clearStride = static_cast<std::size_t>(platform_internal::clearMapStride(image));
+        }
+        smoothInner(run, paint);
     }
     for (int k = inside.last; k < shows.last; ++k)
         drawBilinearPixel(dst + k, image, u + k * du, v + k * dv, paint);
@@ -942,6 +983,10 @@ TextPenBounds textPenBounds(const DrawState& s, const platform_internal::Framebu
 
 namespace platform_internal {
 
+void skipClearCells(bool allowed) {
+    clearCellsSkipped = allowed;
+}
+
 void useWideVectors(bool allowed) {
     wideVectorsAllowed = allowed;
 }
@@ -1182,6 +1227,7 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     }
     // Every picture has the one frame 0.
     if (!image || frame != 0 || nothingShows()) return;
+    platform_internal::awaitPicture(*image);
     if (!platform_internal::imagePrepared(*image) && !platform_internal::prepareImage(*image)) return;
     const DrawState& s = state();
     const Texels texels = texelsForBlend();

@@ -4,11 +4,13 @@
 // Features: LoadImage decodes any PNG kind (palette, grey, 16-bit, with or
 // without alpha, interlaced) to 8-bit straight RGBA with libpng; black turns
 // clear in pictures without alpha when masked; the handle goes to the centre
-// under AutoMidHandle(1). Each picture keeps its RGBA (read by the picture
-// test) and, made once here, the premultiplied copy the rasterizer draws from
-// and a table of each row's clear, solid and translucent runs, headed by the
-// box outside which every texel is clear. The same bytes loaded again are
-// copied from the picture they gave last time.
+// under AutoMidHandle(1). Each picture is kept once, in the premultiplied
+// form the rasterizer draws from and the picture test reads alpha from
+// (premultiplying keeps alpha exact), decoded into it a row at a time; with
+// it, a table of each row's clear, solid and translucent runs, headed by the
+// box outside which every texel is clear. Pictures made from RGBA bytes are
+// brought to the same form, and the bytes let go. The same bytes loaded again
+// are copied from the picture they gave last time.
 //
 // Relies on: libpng, embedded.cpp (IncbinFind), draw.cpp (autoMidHandle).
 #include <png.h>
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string_view>
+#include <system_error>
 
 #include "raster.h"
 
@@ -44,13 +48,14 @@ struct PngSource {
     std::size_t position;
 };
 
-// A decoded PNG; it lives in the caller so that a decoding error (a longjmp
-// out of libpng) leaves its vectors intact.
+// A decoded PNG, in the premultiplied bordered form; it lives in the caller
+// so that a decoding error (a longjmp out of libpng) leaves its vectors
+// intact.
 struct DecodedPng {
     int width = 0;
     int height = 0;
-    bool hasAlpha = false;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint32_t> premultiplied;
+    std::vector<std::uint8_t> rgba;  // a row at a time, or all of an interlaced picture
     std::vector<png_bytep> rows;
 };
 
@@ -71,7 +76,17 @@ void onPngError(png_structp png, png_const_charp) {
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
-bool decodePng(const ByteView& bytes, DecodedPng& out) {
+// Black turns clear in a picture without alpha, when masked.
+void maskBlack(std::uint8_t* rgba, int width) {
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        if (rgba[0] == 0 && rgba[1] == 0 && rgba[2] == 0) rgba[3] = 0;
+    }
+}
+
+// Decodes straight into the rasterizer's form, a row at a time, so that no
+// whole RGBA copy of the picture is ever made (interlaced pictures, which
+// arrive in passes over the whole picture, excepted).
+bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     if (bytes.data == nullptr || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
     if (png == nullptr) return false;
@@ -87,12 +102,20 @@ bool decodePng(const ByteView& bytes, DecodedPng& out) {
     }
     png_set_read_fn(png, &source, readFromMemory);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+#ifdef PNG_IGNORE_ADLER32
+    // The pictures are built into the program; their checksums cost a tenth
+    // of the decoding and guard nothing that the file's own CRCs do not.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     if (static_cast<std::size_t>(width) * height > kMaxTexels) png_error(png, "too big");
-    out.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool hasAlpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool maskIt = masked && !hasAlpha;
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     // Whatever the kind, 8-bit RGBA comes out.
     png_set_expand(png);
     png_set_scale_16(png);
@@ -101,15 +124,67 @@ bool decodePng(const ByteView& bytes, DecodedPng& out) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "not RGBA");
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    out.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        out.rows[y] = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    png_read_image(png, out.rows.data());
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    out.width = w;
+    out.height = h;
+    out.premultiplied.resize(static_cast<std::size_t>(w + 2) * (h + 2));
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    auto finishRow = [&](std::uint8_t* rgba, int y) {
+        if (maskIt) maskBlack(rgba, w);
+        platform_internal::premultiplyRow(
+            rgba, w, out.premultiplied.data() + static_cast<std::size_t>(y + 1) * (w + 2));
+    };
+    if (interlaced) {
+        out.rgba.resize(rowBytes * h);
+        out.rows.resize(height);
+        for (int y = 0; y < h; ++y) out.rows[y] = out.rgba.data() + y * rowBytes;
+        png_read_image(png, out.rows.data());
+        for (int y = 0; y < h; ++y) finishRow(out.rows[y], y);
+    } else {
+        out.rgba.resize(rowBytes);
+        for (int y = 0; y < h; ++y) {
+            png_read_row(png, out.rgba.data(), nullptr);
+            finishRow(out.rgba.data(), y);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// Pictures this big are decoded on a thread of their own while the loading
+// goes on; the first draw or picture test of one waits for what is left of
+// its decoding (the title's first frame needs two of the twenty). Their size
+// is read from the file's header at once; pixels that turn out damaged leave
+// a picture that draws nothing.
+constexpr std::size_t kDecodeAsideTexels = 256 * 256;
+
+struct Aside {
+    std::weak_ptr<Image> image;
+    std::future<std::shared_ptr<Image>> pixels;  // null when the pixels are damaged
+};
+
+std::vector<Aside>& aside() {
+    static std::vector<Aside> pictures;
+    return pictures;
+}
+
+// Width and height from the header, when they are within the limits.
+bool pngSize(const ByteView& bytes, int& width, int& height) {
+    if (bytes.data == nullptr || bytes.size < 24 || png_sig_cmp(bytes.data, 0, 8) != 0 ||
+        std::memcmp(bytes.data + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    auto be32 = [](const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+               static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    };
+    const std::uint32_t w = be32(bytes.data + 16), h = be32(bytes.data + 20);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || static_cast<std::size_t>(w) * h > kMaxTexels) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
@@ -123,9 +198,11 @@ ImageRef makeImage(int width, int height, std::vector<std::uint8_t> rgba, const 
         image->handleX = static_cast<float>(width) * 0.5f;
         image->handleY = static_cast<float>(height) * 0.5f;
     }
-    image->rgba = std::move(rgba);
     image->filtered = filtered;
-    platform_internal::prepareImage(*image);
+    if (!rgba.empty()) {
+        image->rgba = std::move(rgba);
+        platform_internal::prepareImage(*image);
+    }
     return image;
 }
 
@@ -144,6 +221,18 @@ RunKind runKindOf(std::uint32_t texel) {
 }
 }  // namespace
 
+void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row) {
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        const std::uint32_t a = rgba[3];
+        // Rounded: c * a / 255 never falls on a half.
+        const std::uint32_t r = (rgba[0] * a + 127) / 255, g = (rgba[1] * a + 127) / 255,
+                            b = (rgba[2] * a + 127) / 255;
+        row[x + 1] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    row[0] = row[1];
+    row[width + 1] = row[width];
+}
+
 bool prepareImage(Image& image) {
     const int w = image.width, h = image.height;
     const std::size_t texels =
@@ -153,21 +242,51 @@ bool prepareImage(Image& image) {
         image.spans.clear();
         return false;
     }
-    const int stride = w + 2;
-    image.premultiplied.resize(static_cast<std::size_t>(stride) * (h + 2));
+    image.premultiplied.resize(static_cast<std::size_t>(w + 2) * (h + 2));
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = image.premultiplied.data() + static_cast<std::size_t>(y + 1) * stride;
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            const std::uint32_t a = p[3];
-            // Rounded: c * a / 255 never falls on a half.
-            const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255,
-                                b = (p[2] * a + 127) / 255;
-            row[x + 1] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-        row[0] = row[1];
-        row[w + 1] = row[w];
+        premultiplyRow(image.rgba.data() + static_cast<std::size_t>(y) * w * 4, w,
+                       image.premultiplied.data() + static_cast<std::size_t>(y + 1) * (w + 2));
     }
+    // The straight pixels have served: nothing reads them from here on.
+    std::vector<std::uint8_t>().swap(image.rgba);
+    finishImage(image);
+    return true;
+}
+
+namespace {
+
+void addClearMap(Image& image) {
+    const int columns = clearMapStride(image);
+    const int rows = (image.height + 2 + kClearCell - 1) / kClearCell;
+    const int stride = premultipliedStride(image);
+    std::vector<std::uint8_t> holds(static_cast<std::size_t>(columns) * rows, 0);
+    for (int y = 0; y < image.height + 2; ++y) {
+        const std::uint32_t* row = image.premultiplied.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < stride; ++x) {
+            if (row[x] != 0) holds[static_cast<std::size_t>(y / kClearCell) * columns + x / kClearCell] = 1;
+        }
+    }
+    std::vector<std::uint8_t> near(holds.size(), 0);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            std::uint8_t any = 0;
+            for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, rows - 1); ++dr)
+                for (int dc = std::max(c - 1, 0); dc <= std::min(c + 1, columns - 1); ++dc)
+                    any |= holds[static_cast<std::size_t>(dr) * columns + dc];
+            near[static_cast<std::size_t>(r) * columns + c] = any;
+        }
+    }
+    std::vector<std::uint32_t>& spans = image.spans;
+    const std::size_t at = spans.size();
+    spans.resize(at + (near.size() + 3) / 4, 0);
+    std::memcpy(spans.data() + at, near.data(), near.size());
+}
+
+}  // namespace
+
+void finishImage(Image& image) {
+    const int w = image.width, h = image.height;
+    const int stride = w + 2;
     std::copy_n(image.premultiplied.data() + stride, stride, image.premultiplied.data());
     std::copy_n(image.premultiplied.data() + static_cast<std::size_t>(h) * stride, stride,
                 image.premultiplied.data() + static_cast<std::size_t>(h + 1) * stride);
@@ -220,13 +339,28 @@ bool prepareImage(Image& image) {
         }
     }
     spans[h] = static_cast<std::uint32_t>(spans.size());
-    return true;
+    addClearMap(image);
+}
+
+void awaitPicture(Image& image) {
+    std::vector<Aside>& pictures = aside();
+    if (pictures.empty()) return;
+    for (auto entry = pictures.begin(); entry != pictures.end(); ++entry) {
+        if (entry->image.lock().get() != &image) continue;
+        const std::shared_ptr<Image> pixels = entry->pixels.get();
+        pictures.erase(entry);
+        if (pixels) {
+            image.premultiplied = std::move(pixels->premultiplied);
+            image.spans = std::move(pixels->spans);
+        }
+        break;
+    }
+    // Pictures let go of before they were ever drawn: their threads end here.
+    std::erase_if(pictures, [](const Aside& entry) { return entry.image.expired(); });
 }
 
 bool imagePrepared(const Image& image) {
-    const std::size_t texels = static_cast<std::size_t>(std::max(image.width, 0)) *
-                               static_cast<std::size_t>(std::max(image.height, 0));
-    return texels > 0 && image.rgba.size() == texels * 4 &&
+    return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
            image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
 }
@@ -251,7 +385,7 @@ struct DecodedBefore {
     std::size_t size = 0;
     std::size_t hash = 0;
     bool masked = false;
-    std::weak_ptr<const Image> image;
+    std::weak_ptr<Image> image;
 };
 
 std::vector<DecodedBefore>& decodedBefore() {
@@ -259,7 +393,7 @@ std::vector<DecodedBefore>& decodedBefore() {
     return pictures;
 }
 
-std::shared_ptr<const Image> heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
+ImageRef heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
     std::erase_if(decodedBefore(), [](const DecodedBefore& entry) { return entry.image.expired(); });
     for (const DecodedBefore& entry : decodedBefore()) {
         if (entry.data == bytes.data && entry.size == bytes.size && entry.hash == hash &&
@@ -285,7 +419,8 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     const bool masked = (flags & MASKEDIMAGE) != 0;
     const std::size_t hash = std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
-    if (const std::shared_ptr<const Image> held = heldPicture(bytes, hash, masked)) {
+    if (const ImageRef held = heldPicture(bytes, hash, masked)) {
+        platform_internal::awaitPicture(*held);
         auto image = std::make_shared<Image>(*held);
         image->name = locator;
         const bool centred = platform_internal::autoMidHandle();
@@ -297,16 +432,41 @@ ImageRef LoadImage(const std::string& locator, int flags) {
         return image;
     }
 
-    DecodedPng decoded;
-    if (!decodePng(bytes, decoded)) return nullptr;
-    if (!decoded.hasAlpha && masked) {
-        for (std::size_t i = 0; i < decoded.rgba.size(); i += 4) {
-            std::uint8_t* p = &decoded.rgba[i];
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[3] = 0;
+    int width = 0, height = 0;
+    if (pngSize(bytes, width, height) &&
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kDecodeAsideTexels) {
+        auto decode = [bytes, masked, width, height] {
+            DecodedPng decoded;
+            if (!decodePng(bytes, masked, decoded) || decoded.width != width || decoded.height != height) {
+                return std::shared_ptr<Image>();
+            }
+            auto pixels = std::make_shared<Image>();
+            pixels->width = width;
+            pixels->height = height;
+            pixels->premultiplied = std::move(decoded.premultiplied);
+            platform_internal::finishImage(*pixels);
+            return pixels;
+        };
+        std::future<std::shared_ptr<Image>> pixels;
+        try {
+            pixels = std::async(std::launch::async, decode);
+        } catch (const std::system_error&) {
+            // No thread to be had: decoded here, all the same.
+            std::promise<std::shared_ptr<Image>> now;
+            now.set_value(decode());
+            pixels = now.get_future();
         }
+        ImageRef image = makeImage(width, height, {}, locator, (flags & FILTEREDIMAGE) != 0);
+        aside().push_back(Aside{image, std::move(pixels)});
+        rememberPicture(bytes, hash, masked, image);
+        return image;
     }
-    ImageRef image = makeImage(decoded.width, decoded.height, std::move(decoded.rgba), locator,
-                               (flags & FILTEREDIMAGE) != 0);
+
+    DecodedPng decoded;
+    if (!decodePng(bytes, masked, decoded)) return nullptr;
+    ImageRef image = makeImage(decoded.width, decoded.height, {}, locator, (flags & FILTEREDIMAGE) != 0);
+    image->premultiplied = std::move(decoded.premultiplied);
+    platform_internal::finishImage(*image);
     rememberPicture(bytes, hash, masked, image);
     return image;
 }

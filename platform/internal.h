@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform.h"
+
+struct SDL_Window;
 
 namespace platform_internal {
 
@@ -39,9 +42,12 @@ void recordSound(const std::string& name);
 // Headless only: the frame is done; runs the key script (window.cpp's Flip).
 void headlessPresent();
 
-// Monotonic milliseconds: the real clock, or the virtual one when headless.
-std::int64_t clockMs();
-void sleepMs(std::int64_t ms);
+// Monotonic nanoseconds: the real clock, or the virtual one (whole
+// milliseconds) when headless.
+std::int64_t clockNs();
+// Waits until the clock reads `deadline`; headless, the clock moves there
+// (rounded up to its next millisecond).
+void sleepUntilNs(std::int64_t deadline);
 // Runs action with stderr sent to /dev/null: the system libraries behind SDL
 // print their own complaints while they look for a display or a sound card,
 // and the game keeps quiet about what it can do without (window.cpp).
@@ -52,6 +58,25 @@ void requestClose();
 // Frame pacing starts over from the clock's present time at this rate, with
 // no close request pending (Graphics, headless::Use; window.cpp).
 void startFrames(int rate);
+
+// How the window shows the finished frames, in the order tried (window.cpp).
+enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
+// Tests only: the paths listed are taken as impossible from the next opening
+// of the window on, as if the system could not make them.
+void refusePresentPaths(std::initializer_list<PresentPath> paths);
+// The path in use; kNone while no window is open.
+PresentPath presentPath();
+// The open window (tests read what it shows), or null.
+SDL_Window* window();
+
+// When the last frame was due, when Flip handed it to the window after its
+// wait, and when the window had it (benchmarks measure the pacing with it).
+struct FrameTiming {
+    std::int64_t dueNs = 0;
+    std::int64_t handedNs = 0;
+    std::int64_t shownNs = 0;
+};
+FrameTiming lastFrameTiming();
 
 // --- Input (input.cpp) -------------------------------------------------------
 // Key events from the backend, in game key codes.

@@ -130,7 +130,7 @@ inline constexpr std::string_view kIncbinPrefix = "incbin::";
 bool Incbin(const std::string& path);
 
 // Registers bytes of the caller's under `path` (tests); the bytes must outlive
-// every load from them.
+// every load from them and every sound playing from them.
 void IncbinBytes(const std::string& path, const void* data, std::size_t size);
 
 // The bytes registered under a locator ("incbin::path"), or an empty view.
@@ -184,12 +184,13 @@ struct Image {
     int height = 0;
     float handleX = 0;  // the point placed on the drawing position
     float handleY = 0;
-    // Decoded pixels, row by row, 4 bytes each: R, G, B, A (straight alpha).
-    // The picture test reads these; the rasterizer draws from a copy of its
-    // own made at load.
+    // Pixels handed in, row by row, 4 bytes each: R, G, B, A (straight
+    // alpha). Loading (or the first draw of a picture built by hand) turns
+    // them into `premultiplied` and empties this: a picture is kept once.
     std::vector<std::uint8_t> rgba;
-    // The rasterizer's own form of the pixels (premultiplied, packed, with a
-    // border repeating the edge).
+    // The pixels as the rasterizer draws them and the picture test reads
+    // their alpha: premultiplied, packed 0xAARRGGBB, with a border repeating
+    // the edge.
     std::vector<std::uint32_t> premultiplied;
     // The rasterizer's table of each row's clear, solid and translucent runs,
     // made at load: big layers skip their clear areas and copy solid ones.
@@ -256,7 +257,8 @@ using SoundRef = std::shared_ptr<Sound>;
 
 enum SoundFlags { SOUND_LOOP = 1 };
 
-// Decodes a WAV (16-bit PCM) or Ogg Vorbis file whole. Null when it cannot.
+// Loads a WAV (16-bit PCM), decoded whole, or an Ogg Vorbis file, which
+// streams: each play decodes it as it goes. Null when it cannot.
 SoundRef LoadSound(const std::string& locator, int flags = 0);
 // Starts a new voice from the sound's start, alongside all that plays.
 void PlaySound(const SoundRef& sound);

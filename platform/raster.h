@@ -15,6 +15,9 @@ namespace platform_internal {
 // which machines without AVX2 run, are checked on any machine. Results are the
 // same either way.
 void useWideVectors(bool allowed);
+// Tests only: false makes smoothed pictures go through their clear areas
+// pixel by pixel (see the clear map below). Results are the same either way.
+void skipClearCells(bool allowed);
 
 // --- Geometry ----------------------------------------------------------------
 
@@ -95,7 +98,8 @@ private:
 
 // The run table (Image::spans): h + 1 offsets into the table where each row's
 // runs begin (the last one where they end), the picture's footprint (four
-// words: left, top, right, bottom), then the runs of every row.
+// words: left, top, right, bottom), the runs of every row, then the clear
+// map.
 //
 // A run holds its kind in the low 2 bits and its end column above them.
 enum RunKind : std::uint32_t { kRunClear = 0, kRunSolid = 1, kRunMixed = 2 };
@@ -121,15 +125,37 @@ inline TexelBox footprint(const Image& image) {
             static_cast<int>(box[3])};
 }
 
+// The clear map: the bordered copy cut into cells of kClearCell x kClearCell
+// texels, a byte each, row by row, 1 where the cell or one of its eight
+// neighbours holds a texel that is not clear. Any texel within kClearCell
+// texels of a cell whose byte is 0 is clear: a smoothed pixel that reads only
+// such texels leaves the screen as it was, so a picture turned at scale 1 or
+// more skips its clear areas a few pixels at a time (the turning logo is
+// seven tenths clear).
+inline constexpr int kClearCell = 4;
+inline int clearMapStride(const Image& image) {
+    return (image.width + 2 + kClearCell - 1) / kClearCell;
+}
+inline const std::uint8_t* clearMap(const Image& image) {
+    return reinterpret_cast<const std::uint8_t*>(image.spans.data() + image.spans[image.height]);
+}
+
 // Builds the rasterizer's forms of a picture from its RGBA bytes: the
-// premultiplied 0xAARRGGBB copy and the run table with its footprint. False
-// (and nothing to draw) when the RGBA bytes do not match the picture's size.
+// premultiplied 0xAARRGGBB pixels and the run table with its footprint, and
+// lets the RGBA bytes go. False (and nothing to draw) when the RGBA bytes do
+// not match the picture's size.
 //
 // The premultiplied copy has a one-texel border all round that repeats the
 // picture's edge, (width + 2) x (height + 2): smoothing reads the texels on
 // both sides of a point without ever clamping, and a picture's edge texels
 // reach to its edge.
 bool prepareImage(Image& image);
+// One row of straight RGBA, premultiplied into a row of the bordered copy
+// (`row` at its left border texel), its border texels set.
+void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row);
+// Completes a picture whose bordered copy holds every row: the top and
+// bottom borders and the run table.
+void finishImage(Image& image);
 inline int premultipliedStride(const Image& image) {
     return image.width + 2;
 }
@@ -137,7 +163,13 @@ inline int premultipliedStride(const Image& image) {
 inline const std::uint32_t* premultipliedRow(const Image& image, int j) {
     return image.premultiplied.data() + static_cast<std::size_t>(j + 1) * premultipliedStride(image) + 1;
 }
-// True when the picture's rasterizer forms match its size (prepareImage done).
+// A big picture may still be decoding on a thread of its own after
+// LoadImage has returned (with its size and handle): this waits for it and
+// takes its pixels in. Everything that reads a loaded picture's pixels calls
+// it first; it costs nothing once every picture is in.
+void awaitPicture(Image& image);
+// True when the picture's rasterizer forms match its size and no new RGBA
+// bytes wait (prepareImage done).
 bool imagePrepared(const Image& image);
 
 // Whether AutoMidHandle(1) is in force (images.cpp reads it at load).

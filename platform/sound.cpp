@@ -1,10 +1,12 @@
 // Sound: loading, the voice mixer and the audio device.
 //
-// Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis decoded
-// whole at load time from the program's built-in files, converted once to
-// the mix format; the same bytes loaded again share what they decoded to; a
-// voice per PlaySound, mixed in SDL's audio callback; a silent game when no
-// audio device opens; the headless backend's record of the sounds played.
+// Features: WAV (16-bit PCM, mono or stereo, any rate) decoded whole at load
+// time from the program's built-in files and converted once to the mix
+// format, the same bytes loaded again sharing what they decoded to; Ogg
+// Vorbis (the music) streamed: loading reads only its headers, and each voice
+// decodes it as the mixer goes, looping without a seam; a voice per
+// PlaySound, mixed with headroom in SDL's audio callback; a silent game when
+// no audio device opens; the headless backend's record of the sounds played.
 //
 // Dependencies: SDL2 (audio device, format conversion), libvorbisfile +
 // libogg (Ogg Vorbis), embedded.cpp (IncbinFind), the backend selection
@@ -14,11 +16,13 @@
 // the device, or 44100 Hz while no device is open. Sounds loaded before the
 // device opens are converted again when it opens at another rate, so the
 // order of loading and Graphics does not matter (the game loads after
-// Graphics, where this never happens).
+// Graphics, where this never happens); streams take the rate in force when
+// they start.
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +45,8 @@ struct Sound {
     int sourceChannels = 0;
     std::size_t sourceFrames = 0;
     bool loop = false;
-    SampleData samples;  // the mix format, at the mix rate of the time
+    SampleData samples;  // held whole: the mix format, at the mix rate of the time
+    ByteView streamed;   // or played from the file's bytes as it goes
 };
 
 namespace {
@@ -53,10 +58,9 @@ struct Decoded {
     int rate = 0;
 };
 
-// A file decoded before, while some sound still holds its samples. Decoding
-// the music takes a good part of a second; every game test starts the game
-// again in the one process and loads the same built-in bytes, so a load of
-// the same bytes shares those samples instead (samples are never written to;
+// A file decoded before, while some sound still holds its samples. Every
+// game test starts the game again in the one process and loads the same
+// built-in bytes, so a load of the same bytes shares those samples instead (samples are never written to;
 // a new mix rate replaces them). The bytes are known by where they are and
 // how many, and a hash of them in case the caller wrote new bytes in the same
 // place.
@@ -84,6 +88,7 @@ struct AudioState {
     SDL_AudioDeviceID device = 0;
     int rate = platform_internal::kDefaultMixRate;
     std::vector<Voice> voices;                 // touched by the callback: lock the device
+    platform_internal::Limiter limiter;        // the callback's own
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
     std::vector<DecodedBefore> decodedBefore;
     bool exitHookSet = false;
@@ -220,53 +225,9 @@ long memoryTell(void* source) {
     return static_cast<long>(static_cast<MemoryReader*>(source)->position);
 }
 
-// Decodes every link of the stream that shares the first link's layout; a
-// link with other channels or rate ends the sound there. A damaged stream
-// gives nothing.
-bool decodeOgg(ByteView bytes, Decoded& out) {
-    MemoryReader reader{bytes, 0};
-    const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
-    OggVorbis_File file;
-    // A failed open leaves nothing to clear.
-    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
-
-    bool ok = false;
-    const vorbis_info* info = ov_info(&file, -1);
-    if (info && info->channels >= 1 && info->channels <= 2 && info->rate >= static_cast<long>(kMinRate) &&
-        info->rate <= static_cast<long>(kMaxRate)) {
-        out.channels = info->channels;
-        out.rate = static_cast<int>(info->rate);
-        // The length from the last page spares growing 21 MB of music. A
-        // damaged page may claim any length: trust it only as far as the
-        // file's size could plausibly hold (Vorbis at its leanest).
-        const ogg_int64_t total = ov_pcm_total(&file, -1);
-        if (total > 0 && static_cast<std::uint64_t>(total) <= static_cast<std::uint64_t>(bytes.size) * 64) {
-            out.samples.reserve(static_cast<std::size_t>(total) * out.channels);
-        }
-        const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
-        char buffer[16384];
-        ok = true;
-        for (;;) {
-            int link = 0;
-            const long got = ov_read(&file, buffer, sizeof buffer, bigEndian, 2, 1, &link);
-            if (got == 0) break;
-            if (got == OV_HOLE) continue;  // a gap in the pages: the next ones still play
-            if (got < 0) {
-                ok = false;
-                break;
-            }
-            const vorbis_info* now = ov_info(&file, link);
-            if (!now || now->channels != out.channels || now->rate != out.rate) break;
-            const std::size_t count = static_cast<std::size_t>(got) / 2;
-            const std::size_t old = out.samples.size();
-            out.samples.resize(old + count);
-            std::memcpy(out.samples.data() + old, buffer, count * 2);
-        }
-        // Only whole frames.
-        out.samples.resize(out.samples.size() - out.samples.size() % out.channels);
-    }
-    ov_clear(&file);
-    return ok;
+bool saneLayout(const vorbis_info* info) {
+    return info != nullptr && info->channels >= 1 && info->channels <= 2 &&
+           info->rate >= static_cast<long>(kMinRate) && info->rate <= static_cast<long>(kMaxRate);
 }
 
 // ---------------------------------------------------------------------------
@@ -275,7 +236,7 @@ bool decodeOgg(ByteView bytes, Decoded& out) {
 
 void audioCallback(void*, Uint8* stream, int length) {
     platform_internal::mixVoices(audio().voices, reinterpret_cast<std::int16_t*>(stream),
-                                 static_cast<std::size_t>(length) / sizeof(std::int16_t));
+                                 static_cast<std::size_t>(length) / sizeof(std::int16_t), audio().limiter);
 }
 
 // Brings every loaded sound from the old mix rate to the new one (before the
@@ -329,6 +290,122 @@ void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Streams
+// ---------------------------------------------------------------------------
+
+namespace platform_internal {
+
+// What a stream decodes with: vorbisfile over the bytes in memory, and SDL's
+// converter when the file's layout is not the mix format.
+struct SoundStream::Decoder {
+    MemoryReader reader;
+    OggVorbis_File file{};
+    bool opened = false;
+    SDL_AudioStream* converter = nullptr;
+    char scratch[8192];
+
+    ~Decoder() {
+        if (converter != nullptr) SDL_FreeAudioStream(converter);
+        if (opened) ov_clear(&file);
+    }
+};
+
+std::shared_ptr<SoundStream> SoundStream::open(ByteView bytes, bool loop, int mixRate) {
+    if (!isOgg(bytes) || mixRate <= 0) return nullptr;
+    std::shared_ptr<SoundStream> stream(new SoundStream);
+    stream->decoder_ = std::make_unique<Decoder>();
+    Decoder& d = *stream->decoder_;
+    d.reader = MemoryReader{bytes, 0};
+    const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
+    // A failed open leaves nothing to clear.
+    if (ov_open_callbacks(&d.reader, &d.file, nullptr, 0, callbacks) != 0) return nullptr;
+    d.opened = true;
+    const vorbis_info* info = ov_info(&d.file, -1);
+    if (!saneLayout(info)) return nullptr;
+    stream->channels_ = info->channels;
+    stream->rate_ = static_cast<int>(info->rate);
+    stream->loop_ = loop;
+    // A damaged page may claim any length: trust it only as far as the
+    // file's size could plausibly hold (Vorbis at its leanest).
+    const ogg_int64_t total = ov_pcm_total(&d.file, -1);
+    if (total > 0 && static_cast<std::uint64_t>(total) <= static_cast<std::uint64_t>(bytes.size) * 64) {
+        stream->frames_ = static_cast<std::size_t>(total);
+    }
+    if (stream->channels_ != kMixChannels || stream->rate_ != mixRate) {
+        d.converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(stream->channels_), stream->rate_,
+                                         AUDIO_S16SYS, kMixChannels, mixRate);
+        if (d.converter == nullptr) return nullptr;
+    }
+    return stream;
+}
+
+SoundStream::~SoundStream() = default;
+
+// The end of the file (or of what of it plays): a looping sound starts over,
+// so that its first sample follows its last; anything else ends, once the
+// converter has given out what it still holds.
+void SoundStream::reachedEnd() {
+    Decoder& d = *decoder_;
+    const bool playedSomething = passFrames_ > 0;
+    passFrames_ = 0;
+    if (loop_ && playedSomething && ov_pcm_seek(&d.file, 0) == 0) return;
+    if (d.converter != nullptr && SDL_AudioStreamFlush(d.converter) == 0) {
+        finishing_ = true;
+    } else {
+        ended_ = true;
+    }
+}
+
+std::size_t SoundStream::read(std::int16_t* out, std::size_t count) {
+    Decoder& d = *decoder_;
+    count -= count % kMixChannels;
+    const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+    constexpr int kFrameBytes = kMixChannels * sizeof(std::int16_t);
+    std::size_t done = 0;
+    while (done < count && !ended_) {
+        if (d.converter != nullptr) {
+            const std::size_t room = (count - done) * sizeof(std::int16_t);
+            const int available = SDL_AudioStreamAvailable(d.converter);
+            if (available >= kFrameBytes) {
+                const int want =
+                    static_cast<int>(std::min<std::size_t>(available, room)) / kFrameBytes * kFrameBytes;
+                const int got = SDL_AudioStreamGet(d.converter, out + done, want);
+                if (got > 0) {
+                    done += static_cast<std::size_t>(got) / sizeof(std::int16_t);
+                    continue;
+                }
+            }
+            if (finishing_) {
+                ended_ = true;
+                break;
+            }
+        }
+        // Straight into the caller's buffer when no conversion is needed.
+        char* into = d.converter != nullptr ? d.scratch : reinterpret_cast<char*>(out + done);
+        const std::size_t room =
+            d.converter != nullptr ? sizeof d.scratch : (count - done) * sizeof(std::int16_t);
+        int link = 0;
+        const long got = ov_read(&d.file, into, static_cast<int>(std::min<std::size_t>(room, 1 << 20)),
+                                 bigEndian, 2, 1, &link);
+        if (got == OV_HOLE) continue;  // a gap in the pages: the next ones still play
+        const vorbis_info* info = got > 0 ? ov_info(&d.file, link) : nullptr;
+        if (info == nullptr || info->channels != channels_ || info->rate != rate_) {
+            reachedEnd();
+            continue;
+        }
+        passFrames_ += static_cast<std::size_t>(got) / (sizeof(std::int16_t) * channels_);
+        if (d.converter == nullptr) {
+            done += static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        } else if (SDL_AudioStreamPut(d.converter, d.scratch, static_cast<int>(got)) != 0) {
+            ended_ = true;
+        }
+    }
+    return done;
+}
+
+}  // namespace platform_internal
+
+// ---------------------------------------------------------------------------
 // Internal interface
 // ---------------------------------------------------------------------------
 
@@ -338,13 +415,60 @@ int mixRate() {
     return audio().rate;
 }
 
-void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count) {
+namespace {
+
+// Past the knee the curve leaves the straight line with the same slope and
+// bends toward the ceiling.
+std::int16_t bent(float x) {
+    const float size = std::fabs(x);
+    if (size <= kLimiterKnee) return static_cast<std::int16_t>(std::lrint(x));
+    const float room = kLimiterCeiling - kLimiterKnee;
+    const float curve = kLimiterKnee + room * std::tanh((size - kLimiterKnee) / room);
+    return static_cast<std::int16_t>(std::lrint(std::copysign(curve, x)));
+}
+
+// One block of summed samples out through the limiter: the gain it needs to
+// keep the block's peak at the knee is reached by the block's end (at once
+// would click), and from there eases back toward 1.
+void limitBlock(const std::int32_t* sum, std::int16_t* out, std::size_t n, Limiter& limiter) {
+    std::int32_t loudest = 0;
+    for (std::size_t i = 0; i < n; ++i) loudest = std::max(loudest, sum[i] < 0 ? -sum[i] : sum[i]);
+    const float peak = static_cast<float>(loudest) * kMixGain;
+    const float wanted = peak > kLimiterKnee ? kLimiterKnee / peak : 1.0f;
+    const float from = limiter.gain;
+    float to = wanted < from ? wanted : from + (1.0f - from) * kLimiterRelease;
+    if (to > 0.9999f) to = 1.0f;
+    limiter.gain = to;
+    if (from == 1.0f && to == 1.0f) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = bent(static_cast<float>(sum[i]) * kMixGain);
+        return;
+    }
+    const float step = (to - from) / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float gain = from + step * static_cast<float>(i + 1);
+        out[i] = bent(static_cast<float>(sum[i]) * kMixGain * gain);
+    }
+}
+
+}  // namespace
+
+std::int16_t limited(std::int32_t sum) {
+    return bent(static_cast<float>(sum) * kMixGain);
+}
+
+void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count, Limiter& limiter) {
     constexpr std::size_t kBlock = 512;
     std::int32_t sum[kBlock];
+    std::int16_t decoded[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
         const std::size_t n = std::min(kBlock, count - done);
         std::fill_n(sum, n, 0);
         for (Voice& voice : voices) {
+            if (voice.stream) {
+                const std::size_t got = voice.stream->read(decoded, n);
+                for (std::size_t i = 0; i < got; ++i) sum[i] += decoded[i];
+                continue;
+            }
             if (!voice.samples) continue;
             const std::int16_t* data = voice.samples->data();
             const std::size_t size = voice.samples->size();
@@ -358,12 +482,26 @@ void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count)
                 if (voice.position == size && voice.loop) voice.position = 0;
             }
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            out[done + i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+        for (std::size_t at = 0; at < n; at += kLimiterBlock) {
+            limitBlock(sum + at, out + done + at, std::min(kLimiterBlock, n - at), limiter);
         }
     }
-    std::erase_if(
-        voices, [](const Voice& voice) { return !voice.samples || voice.position >= voice.samples->size(); });
+    std::erase_if(voices, [](const Voice& voice) {
+        if (voice.stream) return voice.stream->ended();
+        return !voice.samples || voice.position >= voice.samples->size();
+    });
+}
+
+Voice startVoice(const SoundRef& sound) {
+    Voice voice;
+    if (!sound) return voice;
+    voice.loop = sound->loop;
+    if (sound->streamed.data != nullptr) {
+        voice.stream = SoundStream::open(sound->streamed, sound->loop, audio().rate);
+    } else if (sound->samples && !sound->samples->empty()) {
+        voice.samples = sound->samples;
+    }
+    return voice;
 }
 
 SampleData soundSamples(const SoundRef& sound) {
@@ -489,6 +627,18 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     auto sound = std::make_shared<Sound>();
     sound->name = locator;
     sound->loop = (flags & SOUND_LOOP) != 0;
+
+    // Ogg Vorbis plays from its bytes: only its headers are read here.
+    if (isOgg(bytes)) {
+        const auto stream = platform_internal::SoundStream::open(bytes, sound->loop, state.rate);
+        if (!stream) return nullptr;
+        sound->sourceRate = stream->rate();
+        sound->sourceChannels = stream->channels();
+        sound->sourceFrames = stream->frames();
+        sound->streamed = bytes;
+        return sound;
+    }
+
     std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
     const std::size_t hash = std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
@@ -498,20 +648,20 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     }
 
     Decoded decoded;
-    const bool ok = isWav(bytes)   ? decodeWav(bytes, decoded)
-                    : isOgg(bytes) ? decodeOgg(bytes, decoded)
-                                   : false;
-    if (!ok) return nullptr;
-
+    if (!isWav(bytes) || !decodeWav(bytes, decoded)) return nullptr;
     const std::size_t frames = decoded.samples.size() / decoded.channels;
-    auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
-                                                     decoded.rate, state.rate);
-    if (!converted) return nullptr;
-
+    if (decoded.channels == platform_internal::kMixChannels && decoded.rate == state.rate) {
+        // Already the mix format: kept as decoded.
+        sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(decoded.samples));
+    } else {
+        auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
+                                                         decoded.rate, state.rate);
+        if (!converted) return nullptr;
+        sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
+    }
     sound->sourceRate = decoded.rate;
     sound->sourceChannels = decoded.channels;
     sound->sourceFrames = frames;
-    sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
 
     rememberDecoded(bytes, hash, *sound);
     state.loaded.push_back(sound);
@@ -525,9 +675,12 @@ void PlaySound(const SoundRef& sound) {
         return;
     }
     AudioState& state = audio();
-    if (state.device == 0 || !sound->samples || sound->samples->empty()) return;
+    if (state.device == 0) return;
+    // The stream opens here, outside the lock, so the mixer never waits for it.
+    Voice voice = platform_internal::startVoice(sound);
+    if (!voice.samples && !voice.stream) return;
     SDL_LockAudioDevice(state.device);
-    state.voices.push_back(Voice{sound->samples, 0, sound->loop});
+    state.voices.push_back(std::move(voice));
     SDL_UnlockAudioDevice(state.device);
 }
 

@@ -1,26 +1,39 @@
 // The window backend and frame pacing.
 //
-// Features: Graphics opens a window captioned AppTitle, with whatever
-// renderer SDL picks and a streaming texture that receives the rasterizer's
-// framebuffer once per frame; Flip paces the frames to the rate given to
-// Graphics (due times 16, 17, 17 ms at 60, the remainder carried; a late frame
-// is presented at once and never caught up; sleeps, never spins, no vsync);
+// Features: Graphics opens a window captioned AppTitle and picks how the
+// rasterizer's finished frame reaches it, the cheapest way first: the
+// window's own surface (shared memory on X11), then SDL's software renderer,
+// then whatever renderer SDL offers; a path that cannot be made falls to the
+// next, and only when none can does the program end, with one line on stderr.
+// Full screen (any depth but 0) scales the frame to the display, its shape
+// kept. Flip paces the frames to the rate given to Graphics: due times 16, 17,
+// 17 ms at 60 (the remainder carried), kept in nanoseconds on the monotonic
+// clock and waited for with an absolute deadline, so the wait neither drifts
+// nor spins; a late frame is presented at once and never caught up; no vsync.
 // AppTerminate; the millisecond clock; the program's folder as working
 // directory. The pacing is shared with the headless backend, whose clock is
-// virtual: there, sleeping moves the clock instead of waiting.
+// virtual: there, waiting moves the clock instead.
+//
+// Why not the GPU: SDL's default for a window surface or a renderer is its
+// OpenGL renderer, which on a machine without a GPU is a software GL with
+// threads of its own, and costs far more than the whole game. A CPU-drawn
+// frame needs one copy into shared memory and nothing else.
 //
 // Relies on: SDL2 (video), draw.cpp (framebuffer, resetDrawing), sound.cpp
 // (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
-// headlessPresent), input.cpp (pumpEvents). A window that cannot be opened
-// ends the program with one line on stderr and status 1.
+// headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -34,17 +47,28 @@ std::string AppTitle;
 
 namespace {
 
+using platform_internal::PresentPath;
+
+constexpr std::int64_t kNsPerMs = 1000000;
+
 // The due time of the next frame and how it advances: 1000 / rate whole
 // milliseconds per frame, the remainder carried, so that `rate` frames take
 // exactly one second.
 struct Pacing {
     int rate = 60;
-    std::int64_t dueMs = 0;
+    std::int64_t dueNs = 0;
     int carry = 0;  // the carried remainder, in 1/rate ms: always below rate
 };
 
 struct Window {
     SDL_Window* window = nullptr;
+    PresentPath path = PresentPath::kNone;
+    // The window surface path: the frame wrapped as a surface, for the
+    // windows whose surface differs from it in size or layout.
+    SDL_Surface* frame = nullptr;
+    const SDL_Surface* letterboxed = nullptr;  // the surface whose borders are black, at its size
+    int letterboxedWidth = 0, letterboxedHeight = 0;
+    // The renderer paths.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
@@ -54,6 +78,8 @@ struct Window {
 Pacing pacing;
 Window win;
 bool closeRequested = false;
+unsigned refusedPaths = 0;
+platform_internal::FrameTiming lastTiming;
 
 // One line on stderr, whatever the system said, and the program ends.
 [[noreturn]] void fail(const char* what, const char* reason) {
@@ -83,9 +109,24 @@ bool initVideoQuietly() {
     return platform_internal::withStderrMuted([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
 }
 
-void closeWindow() {
+// ---------------------------------------------------------------------------
+// Presenting paths
+// ---------------------------------------------------------------------------
+
+void dropPath() {
+    if (win.frame != nullptr) SDL_FreeSurface(win.frame);
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
+    win.frame = nullptr;
+    win.letterboxed = nullptr;
+    win.texture = nullptr;
+    win.renderer = nullptr;
+    win.textureWidth = win.textureHeight = 0;
+    win.path = PresentPath::kNone;
+}
+
+void closeWindow() {
+    dropPath();
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
     win = Window{};
 }
@@ -96,27 +137,70 @@ void shutDown() {
     SDL_Quit();
 }
 
-void makeTexture(int width, int height) {
-    if (win.texture != nullptr && win.textureWidth == width && win.textureHeight == height) return;
+bool makeTexture(int width, int height) {
+    if (win.texture != nullptr && win.textureWidth == width && win.textureHeight == height) return true;
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
     // 0x00RRGGBB per pixel, exactly the rasterizer's layout.
     win.texture =
         SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (win.texture == nullptr) fail("cannot create the frame texture");
-    win.textureWidth = width;
-    win.textureHeight = height;
+    win.textureWidth = win.texture != nullptr ? width : 0;
+    win.textureHeight = win.texture != nullptr ? height : 0;
+    return win.texture != nullptr;
+}
+
+bool makePath(PresentPath path) {
+    const auto& fb = platform_internal::framebuffer();
+    switch (path) {
+        case PresentPath::kWindowSurface:
+            return SDL_GetWindowSurface(win.window) != nullptr;
+        case PresentPath::kSoftwareRenderer:
+        case PresentPath::kRenderer:
+            win.renderer = SDL_CreateRenderer(
+                win.window, -1, path == PresentPath::kSoftwareRenderer ? SDL_RENDERER_SOFTWARE : 0);
+            if (win.renderer == nullptr) return false;
+            // The frame keeps its size and is scaled to the window, its shape kept.
+            if (SDL_RenderSetLogicalSize(win.renderer, fb.width, fb.height) != 0 ||
+                !makeTexture(fb.width, fb.height)) {
+                dropPath();
+                return false;
+            }
+            return true;
+        case PresentPath::kNone:
+            break;
+    }
+    return false;
+}
+
+// The first path that can be made, after `after` in the order of
+// preference; the program ends when there is none.
+void choosePath(PresentPath after) {
+    dropPath();
+    for (PresentPath path :
+         {PresentPath::kWindowSurface, PresentPath::kSoftwareRenderer, PresentPath::kRenderer}) {
+        if (path <= after || (refusedPaths & (1u << static_cast<unsigned>(path))) != 0) continue;
+        if (makePath(path)) {
+            win.path = path;
+            return;
+        }
+    }
+    fail("cannot show the window's frames");
 }
 
 void openWindow(int width, int height, int depth) {
     if (win.window != nullptr) {
         SDL_SetWindowTitle(win.window, AppTitle.c_str());
         SDL_SetWindowSize(win.window, width, height);
-        SDL_RenderSetLogicalSize(win.renderer, width, height);
-        makeTexture(width, height);
+        if (win.renderer != nullptr &&
+            (SDL_RenderSetLogicalSize(win.renderer, width, height) != 0 || !makeTexture(width, height))) {
+            choosePath(win.path);
+        }
         return;
     }
     // Presenting must never wait for the display: Flip paces the frames.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // SDL would otherwise back the window surface (and so its software
+    // renderer) with its OpenGL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!initVideoQuietly()) fail("cannot open the window");
     if (showsNothing()) fail("cannot open the window", "no display found");
     std::atexit(shutDown);
@@ -127,32 +211,125 @@ void openWindow(int width, int height, int depth) {
     win.window = SDL_CreateWindow(AppTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, flags);
     if (win.window == nullptr) fail("cannot open the window");
-    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (win.renderer == nullptr) fail("cannot create a renderer for the window");
-    SDL_RenderSetLogicalSize(win.renderer, width, height);
-    makeTexture(width, height);
+    choosePath(PresentPath::kNone);
 }
 
-void present() {
-    if (win.renderer == nullptr) return;
+// The largest rectangle of the frame's shape, centred in the window's.
+SDL_Rect fitted(int frameWidth, int frameHeight, int width, int height) {
+    SDL_Rect rect{0, 0, width, height};
+    if (static_cast<std::int64_t>(width) * frameHeight > static_cast<std::int64_t>(height) * frameWidth) {
+        rect.w = static_cast<int>(static_cast<std::int64_t>(height) * frameWidth / frameHeight);
+    } else {
+        rect.h = static_cast<int>(static_cast<std::int64_t>(width) * frameHeight / frameWidth);
+    }
+    rect.x = (width - rect.w) / 2;
+    rect.y = (height - rect.h) / 2;
+    return rect;
+}
+
+// One row of the frame into the window's memory. Nothing of the game reads
+// that memory again (the display server does, from another core), so where
+// the machine can, the row goes around the cache: the copy neither reads the
+// old contents in nor pushes the game's own data out.
+void copyRow(std::uint8_t* to, const std::uint32_t* from, int bytes) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+        int at = 0;
+        for (; at + 16 <= bytes; at += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                 reinterpret_cast<const std::uint8_t*>(from) + at)));
+        }
+        std::memcpy(to + at, reinterpret_cast<const std::uint8_t*>(from) + at,
+                    static_cast<std::size_t>(bytes - at));
+        return;
+    }
+#endif
+    std::memcpy(to, from, static_cast<std::size_t>(bytes));
+}
+
+// The rows sent around the cache are in memory before the window is told.
+void streamedOut() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Puts the finished frame where the window will show it from. This is the
+// bulk of presenting, done before the wait for the due time, so that showing
+// it at the due time is quick.
+bool stageOnSurface() {
+    auto& fb = platform_internal::framebuffer();
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    if (surface == nullptr) return false;
+    const int rowBytes = fb.width * static_cast<int>(sizeof(std::uint32_t));
+    if (surface->w == fb.width && surface->h == fb.height &&
+        surface->format->format == SDL_PIXELFORMAT_RGB888) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels);
+        for (int y = 0; y < fb.height; ++y) {
+            copyRow(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                    fb.pixels.data() + static_cast<std::size_t>(y) * fb.width, rowBytes);
+        }
+        streamedOut();
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return true;
+    }
+    // Another size (full screen, a window manager's resize) or another pixel
+    // layout: SDL scales and converts.
+    if (win.frame == nullptr || win.frame->pixels != fb.pixels.data() || win.frame->w != fb.width ||
+        win.frame->h != fb.height) {
+        if (win.frame != nullptr) SDL_FreeSurface(win.frame);
+        win.frame = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels.data(), fb.width, fb.height, 32, rowBytes,
+                                                       SDL_PIXELFORMAT_RGB888);
+        if (win.frame == nullptr) return false;
+    }
+    SDL_Rect to = fitted(fb.width, fb.height, surface->w, surface->h);
+    if (win.letterboxed != surface || win.letterboxedWidth != surface->w ||
+        win.letterboxedHeight != surface->h) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        win.letterboxed = surface;
+        win.letterboxedWidth = surface->w;
+        win.letterboxedHeight = surface->h;
+    }
+    return SDL_BlitScaled(win.frame, nullptr, surface, &to) == 0;
+}
+
+bool stageOnRenderer() {
     const auto& fb = platform_internal::framebuffer();
-    makeTexture(fb.width, fb.height);
+    if (!makeTexture(fb.width, fb.height)) return false;
     SDL_UpdateTexture(win.texture, nullptr, fb.pixels.data(),
                       fb.width * static_cast<int>(sizeof(std::uint32_t)));
     SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    SDL_RenderPresent(win.renderer);
+    return SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr) == 0;
+}
+
+// A path that stops working mid-run gives way to the next one.
+void stage() {
+    if (win.window == nullptr) return;
+    while (!(win.path == PresentPath::kWindowSurface ? stageOnSurface() : stageOnRenderer())) {
+        choosePath(win.path);
+    }
+}
+
+void show() {
+    if (win.window == nullptr) return;
+    if (win.path == PresentPath::kWindowSurface) {
+        SDL_UpdateWindowSurface(win.window);
+    } else {
+        SDL_RenderPresent(win.renderer);
+    }
 }
 
 // The due time of the next frame, one step after the last one.
 std::int64_t nextDue() {
-    pacing.dueMs += 1000 / pacing.rate;
+    pacing.dueNs += (1000 / pacing.rate) * kNsPerMs;
     pacing.carry += 1000 % pacing.rate;
     if (pacing.carry >= pacing.rate) {
         pacing.carry -= pacing.rate;
-        ++pacing.dueMs;
+        pacing.dueNs += kNsPerMs;
     }
-    return pacing.dueMs;
+    return pacing.dueNs;
 }
 
 }  // namespace
@@ -176,23 +353,27 @@ bool withStderrMuted(const std::function<bool()>& action) {
     return ok;
 }
 
-std::int64_t clockMs() {
-    if (headlessActive()) return headless::NowMs();
+std::int64_t clockNs() {
+    if (headlessActive()) return headless::NowMs() * kNsPerMs;
     // Counted from the system's start, so that every start of the program
     // reads a different value (the game seeds its random numbers from it).
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void sleepMs(std::int64_t ms) {
-    if (ms <= 0) return;
+void sleepUntilNs(std::int64_t deadline) {
+    const std::int64_t now = clockNs();
+    if (deadline <= now) return;
     if (headlessActive()) {
-        headless::AdvanceMs(ms);
+        headless::AdvanceMs((deadline - now + kNsPerMs - 1) / kNsPerMs);
         return;
     }
-    timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    // An absolute deadline: a wake-up cut short by a signal waits for the
+    // same moment again, and no rounding piles up.
+    const timespec until{static_cast<time_t>(deadline / 1000000000),
+                         static_cast<long>(deadline % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
 
@@ -203,8 +384,25 @@ void requestClose() {
 void startFrames(int rate) {
     pacing = Pacing{};
     pacing.rate = rate;
-    pacing.dueMs = clockMs();
+    pacing.dueNs = clockNs();
     closeRequested = false;
+}
+
+void refusePresentPaths(std::initializer_list<PresentPath> paths) {
+    refusedPaths = 0;
+    for (PresentPath path : paths) refusedPaths |= 1u << static_cast<unsigned>(path);
+}
+
+PresentPath presentPath() {
+    return win.path;
+}
+
+SDL_Window* window() {
+    return win.window;
+}
+
+FrameTiming lastFrameTiming() {
+    return lastTiming;
 }
 
 }  // namespace platform_internal
@@ -228,21 +426,27 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
 // sync 0 presents at once, unpaced; any other value paces to the rate given
 // to Graphics (a rate of 0 or less means unpaced too).
 void Flip(int sync) {
+    using platform_internal::clockNs;
+    const bool headless = platform_internal::headlessActive();
+    if (!headless) stage();
+    std::int64_t due = clockNs();
     if (sync != 0 && pacing.rate > 0) {
-        const std::int64_t due = nextDue();
-        const std::int64_t now = platform_internal::clockMs();
-        if (due > now) {
-            platform_internal::sleepMs(due - now);
+        due = nextDue();
+        if (due > clockNs()) {
+            platform_internal::sleepUntilNs(due);
         } else {
             // Late: shown at once, and the lost time is never made up.
-            pacing.dueMs = now;
+            pacing.dueNs = clockNs();
         }
     }
-    if (platform_internal::headlessActive()) {
+    lastTiming.dueNs = due;
+    lastTiming.handedNs = clockNs();
+    if (headless) {
         platform_internal::headlessPresent();
     } else {
-        present();
+        show();
     }
+    lastTiming.shownNs = clockNs();
 }
 
 bool AppTerminate() {
@@ -253,7 +457,7 @@ bool AppTerminate() {
 }
 
 std::int32_t MilliSecs() {
-    return static_cast<std::int32_t>(platform_internal::clockMs());
+    return static_cast<std::int32_t>(platform_internal::clockNs() / kNsPerMs);
 }
 
 void ChangeToProgramFolder(const char* argv0) {

@@ -498,8 +498,9 @@ TEST_F(DrawTest, OvalsFillTheInscribedEllipse) {
 }
 
 // Solid draws every texel opaque, masked draws texels at alpha 128 or more
-// opaque and no others; neither reads the alpha set. An unknown mode leaves
-// the one in force.
+// opaque and no others; neither reads the alpha set. The colour is what the
+// picture's premultiplied pixels keep of it: a step off where translucent,
+// black where clear. An unknown mode leaves the one in force.
 TEST_F(DrawTest, SolidAndMaskedBlendModes) {
     const std::uint8_t rgba[] = {200, 10, 10, 0, 10, 200, 10, 127, 10, 10, 200, 128};
     const ImageRef image = CreateImage(3, 1, rgba);
@@ -507,8 +508,8 @@ TEST_F(DrawTest, SolidAndMaskedBlendModes) {
         int mode;
         std::uint32_t p0, p1, p2;
     } cases[] = {
-        {SOLIDBLEND, rgb(200, 10, 10), rgb(10, 200, 10), rgb(10, 10, 200)},
-        {MASKBLEND, rgb(1, 2, 3), rgb(1, 2, 3), rgb(10, 10, 200)},
+        {SOLIDBLEND, rgb(0, 0, 0), rgb(10, 201, 10), rgb(10, 10, 199)},
+        {MASKBLEND, rgb(1, 2, 3), rgb(1, 2, 3), rgb(10, 10, 199)},
     };
     for (const auto& c : cases) {
         fill(rgb(1, 2, 3));
@@ -630,4 +631,55 @@ TEST_F(DrawTest, NarrowAndWideLoopsDrawTheSameBytes) {
     drawBusyFrame();
     platform_internal::useWideVectors(true);
     EXPECT_TRUE(framebuffer().pixels == wide);
+}
+
+namespace {
+
+// A picture mostly clear, in blobs and thin rings, turned and scaled about
+// the screen at scale 1 and above, where drawing skips the clear areas.
+void drawHoleyFrame() {
+    std::mt19937 random(3);
+    constexpr int kSide = 120;
+    std::vector<std::uint8_t> texels(kSide * kSide * 4, 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int d = (x - 60) * (x - 60) + (y - 60) * (y - 60);
+            const bool blob = (x / 20 + y / 20) % 3 == 0 && x % 20 > 6;
+            if (!blob && !(d > 2500 && d < 2700) && random() % 97 != 0) continue;
+            std::uint8_t* t = &texels[(y * kSide + x) * 4];
+            t[0] = static_cast<std::uint8_t>(random()), t[1] = 200, t[2] = static_cast<std::uint8_t>(x);
+            t[3] = static_cast<std::uint8_t>(random() % 3 == 0 ? 255 : random());
+        }
+    }
+    const ImageRef holey = CreateImage(kSide, kSide, texels.data(), "holey");
+    AutoMidHandle(1);
+    SetClsColor(60, 50, 40);
+    Cls();
+    for (int i = 0; i < 40; ++i) {
+        SetAlpha(static_cast<float>(random() % 100) / 99.0f);
+        const float scale = 1.0f + static_cast<float>(random() % 30) / 10.0f;
+        SetScale(scale, i % 2 ? scale : 1.0f);
+        SetRotation(static_cast<float>(random() % 720) - 360.0f);
+        DrawImage(holey, static_cast<float>(random() % 760) - 30.0f,
+                  static_cast<float>(random() % 760) - 30.0f);
+    }
+}
+
+}  // namespace
+
+// Skipping the clear areas of a smoothed picture changes no pixel, in the
+// wide loops and the narrow ones.
+TEST_F(DrawTest, SkippingClearAreasDrawsTheSameBytes) {
+    for (const bool wide : {true, false}) {
+        platform_internal::useWideVectors(wide);
+        platform_internal::resetDrawing(kSize, kSize);
+        drawHoleyFrame();
+        const std::vector<std::uint32_t> skipped = framebuffer().pixels;
+        platform_internal::resetDrawing(kSize, kSize);
+        platform_internal::skipClearCells(false);
+        drawHoleyFrame();
+        platform_internal::skipClearCells(true);
+        EXPECT_TRUE(framebuffer().pixels == skipped) << (wide ? "wide" : "narrow");
+    }
+    platform_internal::useWideVectors(true);
 }

@@ -1,6 +1,7 @@
-// Pictures: every PNG kind loads as 8-bit RGBA from the embedded-file
-// registry, black turns clear only in masked pictures without alpha, handles
-// follow AutoMidHandle, and what is not a readable PNG gives null.
+// Pictures: every PNG kind loads from the embedded-file registry into the
+// premultiplied form, black turns clear only in masked pictures without
+// alpha, handles follow AutoMidHandle, big pictures decode aside, and what is
+// not a readable PNG gives null.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -87,9 +88,9 @@ TEST_F(ImagesTest, EveryPngKindLoadsAsRgba) {
         EXPECT_EQ(image->name, locator);
         EXPECT_EQ(image->width, c.recipe.width) << c.name;
         EXPECT_EQ(image->height, c.recipe.height) << c.name;
-        EXPECT_EQ(image->rgba, c.rgba) << c.name;
         EXPECT_EQ(image->filtered, c.filtered) << c.name;
-        // The rasterizer's copy is the same pixels, premultiplied.
+        // Kept once: the same pixels, premultiplied, alpha exact.
+        EXPECT_TRUE(image->rgba.empty()) << c.name;
         for (int j = 0; j < image->height; ++j) {
             for (int i = 0; i < image->width; ++i) {
                 const std::size_t t = static_cast<std::size_t>(j) * image->width + i;
@@ -97,6 +98,8 @@ TEST_F(ImagesTest, EveryPngKindLoadsAsRgba) {
                 const std::uint32_t texel = platform_internal::premultipliedRow(*image, j)[i];
                 EXPECT_EQ(texel >> 24, a);
                 EXPECT_EQ((texel >> 16) & 255, (c.rgba[t * 4] * a + 127) / 255) << c.name;
+                EXPECT_EQ((texel >> 8) & 255, (c.rgba[t * 4 + 1] * a + 127) / 255) << c.name;
+                EXPECT_EQ(texel & 255, (c.rgba[t * 4 + 2] * a + 127) / 255) << c.name;
             }
         }
     }
@@ -111,7 +114,12 @@ TEST_F(ImagesTest, InterlacedPicturesLoadWhole) {
     recipe.interlaced = true;
     const ImageRef image = LoadImage(registerBytes("test/interlaced.png", encodePng(recipe)));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->rgba, recipe.rows);
+    for (int t = 0; t < 81; ++t) {
+        const std::uint8_t* p = &recipe.rows[t * 4];
+        EXPECT_EQ(platform_internal::premultipliedRow(*image, t / 9)[t % 9],
+                  0xFF000000u | p[0] << 16 | p[1] << 8 | p[2])
+            << t;
+    }
 }
 
 TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
@@ -126,7 +134,49 @@ TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
     EXPECT_EQ(std::make_pair(corner->handleX, corner->handleY), std::make_pair(0.0f, 0.0f));
     EXPECT_EQ(std::make_pair(centred->handleX, centred->handleY), std::make_pair(2.5f, 2.0f));
     EXPECT_EQ(std::make_pair(made->handleX, made->handleY), std::make_pair(3.5f, 1.5f));
-    EXPECT_EQ(made->rgba, std::vector<std::uint8_t>(84, 0));  // no bytes: a clear picture
+    for (int j = 0; j < 3; ++j) {  // no bytes: a clear picture
+        EXPECT_EQ(std::vector<std::uint32_t>(platform_internal::premultipliedRow(*made, j),
+                                             platform_internal::premultipliedRow(*made, j) + 7),
+                  std::vector<std::uint32_t>(7, 0));
+    }
+}
+
+// A big picture decodes on a thread of its own: its size and handle are
+// there at once, and it draws and collides exactly as the same pixels made
+// in place. Damage found in its pixels leaves a picture that shows nothing.
+TEST_F(ImagesTest, BigPicturesDecodeAsideAndComeOutTheSame) {
+    PngRecipe recipe{300, 260, PNG_COLOR_TYPE_RGBA, 8, {}};
+    for (int t = 0; t < 300 * 260; ++t) {
+        const int x = t % 300, y = t / 300;
+        const bool inside = (x - 150) * (x - 150) + (y - 130) * (y - 130) < 100 * 100;
+        recipe.rows.insert(recipe.rows.end(),
+                           {std::uint8_t(x), std::uint8_t(y), 90, std::uint8_t(inside ? 255 : x % 3 * 60)});
+    }
+    const std::vector<std::uint8_t> png = encodePng(recipe);
+    AutoMidHandle(1);
+    const ImageRef loaded = LoadImage(registerBytes("test/big.png", png));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, 300);
+    EXPECT_EQ(loaded->height, 260);
+    EXPECT_EQ(loaded->handleX, 150.0f);
+    const ImageRef made = CreateImage(300, 260, recipe.rows.data());
+    const ImageRef dot = CreateImage(1, 1, std::vector<std::uint8_t>{1, 1, 1, 255}.data());
+    SetRotation(30);
+    EXPECT_EQ(ImagesCollide(loaded, 350, 350, 0, dot, 350 + 95, 350, 0),
+              ImagesCollide(made, 350, 350, 0, dot, 350 + 95, 350, 0));
+    SetRotation(0);
+    platform_internal::awaitPicture(*loaded);
+    EXPECT_EQ(loaded->premultiplied, made->premultiplied);
+    EXPECT_EQ(loaded->spans, made->spans);
+
+    std::vector<std::uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+    const ImageRef damaged = LoadImage(registerBytes("test/big-cut.png", cut));
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(ImagesCollide(damaged, 350, 350, 0, made, 350, 350, 0));
+    SetClsColor(7, 7, 7);
+    Cls();
+    DrawImage(damaged, 350, 350);
+    EXPECT_EQ(headless::Pixel(350, 350), 0x070707u);
 }
 
 TEST_F(ImagesTest, WhatIsNotAReadablePngGivesNull) {

@@ -12,6 +12,7 @@
 #include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
+#include "raster.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ Bytes wav(std::int16_t seed) {
     return media_bytes::makeWav(samples);
 }
 
+std::uint32_t firstTexel(const ImageRef& image) {
+    return platform_internal::premultipliedRow(*image, 0)[0];
+}
+
 class LoadCacheTest : public ::testing::Test {
 protected:
     void SetUp() override { platform_internal::resetDrawing(700, 700); }
@@ -55,10 +60,9 @@ TEST_F(LoadCacheTest, PictureLoadedAgainIsAnEqualPictureOfItsOwn) {
     ASSERT_NE(a, b);
     EXPECT_EQ(b->width, 4);
     EXPECT_EQ(b->height, 2);
-    EXPECT_EQ(b->rgba, a->rgba);
     EXPECT_EQ(b->premultiplied, a->premultiplied);
     EXPECT_EQ(b->spans, a->spans);
-    EXPECT_EQ(b->rgba[3], 0);  // the black texel is clear: masked
+    EXPECT_EQ(firstTexel(b), 0u);  // the black texel is clear: masked
     // What belongs to each load.
     EXPECT_EQ(a->name, first);
     EXPECT_EQ(b->name, second);
@@ -69,14 +73,14 @@ TEST_F(LoadCacheTest, PictureLoadedAgainIsAnEqualPictureOfItsOwn) {
     EXPECT_TRUE(a->filtered);
     EXPECT_FALSE(b->filtered);
     // Separate pixels: writing to one leaves the other alone.
-    b->rgba[4] ^= 0xFF;
-    EXPECT_NE(b->rgba, a->rgba);
+    b->premultiplied[4] ^= 0xFF;
+    EXPECT_NE(b->premultiplied, a->premultiplied);
 
     // The same bytes unmasked are another picture: black stays opaque.
     const ImageRef unmasked = LoadImage(first, FILTEREDIMAGE);
     ASSERT_TRUE(unmasked);
-    EXPECT_EQ(unmasked->rgba[3], 255);
-    EXPECT_EQ(LoadImage(first, FILTEREDIMAGE | MASKEDIMAGE)->rgba[3], 0);
+    EXPECT_EQ(firstTexel(unmasked), 0xFF000000u);
+    EXPECT_EQ(firstTexel(LoadImage(first, FILTEREDIMAGE | MASKEDIMAGE)), 0u);
 }
 
 TEST_F(LoadCacheTest, PictureFromNewBytesIsDecodedAfresh) {
@@ -87,8 +91,9 @@ TEST_F(LoadCacheTest, PictureFromNewBytesIsDecodedAfresh) {
     // New bytes registered under the same path.
     const ImageRef replaced = LoadImage(registerAt("cache/changing.png", keep(picture(90))));
     ASSERT_TRUE(replaced);
-    EXPECT_NE(replaced->rgba, original->rgba);
-    EXPECT_EQ(replaced->rgba, LoadImage(registerAt("cache/reference90.png", keep(picture(90))))->rgba);
+    EXPECT_NE(replaced->premultiplied, original->premultiplied);
+    EXPECT_EQ(replaced->premultiplied,
+              LoadImage(registerAt("cache/reference90.png", keep(picture(90))))->premultiplied);
 
     // New bytes of the same size written over the old ones, in place.
     Bytes& place = keep(picture(10));
@@ -99,8 +104,8 @@ TEST_F(LoadCacheTest, PictureFromNewBytesIsDecodedAfresh) {
     std::copy(other.begin(), other.end(), place.begin());
     const ImageRef after = LoadImage(locator);
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(before->rgba, original->rgba);
-    EXPECT_EQ(after->rgba, replaced->rgba);
+    EXPECT_EQ(before->premultiplied, original->premultiplied);
+    EXPECT_EQ(after->premultiplied, replaced->premultiplied);
 }
 
 TEST_F(LoadCacheTest, SoundLoadedAgainSharesItsSamples) {

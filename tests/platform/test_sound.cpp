@@ -2,8 +2,11 @@
 // record of sounds played.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -227,7 +230,38 @@ TEST(SoundWav, RandomDamageNeverCrashes) {
 // Ogg Vorbis
 // ---------------------------------------------------------------------------
 
-TEST(SoundOgg, DecodesWholeFromMemory) {
+// Everything a voice plays until it ends (or `limit` samples), read in
+// pieces of `piece` samples as a device would ask for them.
+std::vector<std::int16_t> playOut(const SoundRef& sound, std::size_t limit, std::size_t piece = 2048) {
+    Voice voice = platform_internal::startVoice(sound);
+    EXPECT_TRUE(voice.stream);
+    std::vector<std::int16_t> heard;
+    if (!voice.stream) return heard;
+    std::vector<std::int16_t> buffer(piece);
+    while (heard.size() < limit && !voice.stream->ended()) {
+        const std::size_t got = voice.stream->read(buffer.data(), std::min(piece, limit - heard.size()));
+        heard.insert(heard.end(), buffer.begin(), buffer.begin() + got);
+    }
+    return heard;
+}
+
+// The same bytes decoded whole by vorbisfile, as they are in the file.
+std::vector<std::int16_t> decodeWhole(const Bytes& ogg) {
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(ogg.data()), ogg.size(), "rb");
+    OggVorbis_File vf;
+    std::vector<std::int16_t> pcm;
+    if (ov_open(file, &vf, nullptr, 0) != 0) return pcm;
+    char buffer[4096];
+    int link = 0;
+    for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
+        const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
+        pcm.insert(pcm.end(), s, s + n / 2);
+    }
+    ov_clear(&vf);  // closes the file
+    return pcm;
+}
+
+TEST(SoundOgg, StreamsFromMemoryInTheMixFormat) {
     struct Case {
         int channels;
         int rate;
@@ -236,34 +270,77 @@ TEST(SoundOgg, DecodesWholeFromMemory) {
     for (const Case& c : {Case{2, 44100, 44100}, Case{1, 22050, 11025}}) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
         const Bytes ogg = encodeTone(c.channels, c.rate, c.frames, 440.0, 0.5f);
-        const SoundRef sound = loadBytes("t/tone.ogg", ogg, SOUND_LOOP);
+        const SoundRef sound = loadBytes("t/tone.ogg", ogg);
         ASSERT_TRUE(sound);
+        EXPECT_FALSE(soundSamples(sound));  // nothing decoded at load
         const SoundInfo info = GetSoundInfo(sound);
         EXPECT_EQ(info.sourceRate, c.rate);
         EXPECT_EQ(info.sourceChannels, c.channels);
         EXPECT_EQ(info.sourceFrames, static_cast<std::size_t>(c.frames));
-        EXPECT_TRUE(info.loop);
-        const auto& mixed = *soundSamples(sound);
-        EXPECT_NEAR(mixed.size() / 2.0, c.frames * 44100.0 / c.rate, 64);
+        EXPECT_FALSE(info.loop);
+        const auto heard = playOut(sound, 1 << 22, 1000);
+        EXPECT_NEAR(heard.size() / 2.0, c.frames * 44100.0 / c.rate, 64);
         // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt 2 of full scale.
-        EXPECT_NEAR(rms(mixed), 0.5 / std::sqrt(2.0) * 32767, 1200);
+        EXPECT_NEAR(rms(heard), 0.5 / std::sqrt(2.0) * 32767, 1200);
+        if (c.channels == 2 && c.rate == 44100) {
+            EXPECT_EQ(heard, decodeWhole(ogg));
+        }
     }
+}
+
+// A looping stream gives the whole decode over and over, its first sample
+// right after its last, however the device cuts its buffers; it never ends.
+TEST(SoundOgg, LoopingStreamRepeatsTheWholeDecodeWithoutASeam) {
+    const Bytes ogg = encodeTone(2, 44100, 3000, 330.0, 0.4f);
+    const std::vector<std::int16_t> whole = decodeWhole(ogg);
+    ASSERT_EQ(whole.size(), 6000u);
+    const SoundRef sound = loadBytes("t/loop.ogg", ogg, SOUND_LOOP);
+    ASSERT_TRUE(sound);
+    Voice voice = platform_internal::startVoice(sound);
+    ASSERT_TRUE(voice.stream);
+    std::vector<std::int16_t> heard;
+    for (std::size_t piece : {2048u, 6u, 4000u, 1022u, 5998u, 12002u, 2u}) {
+        std::vector<std::int16_t> buffer(piece);
+        ASSERT_EQ(voice.stream->read(buffer.data(), piece), piece);
+        heard.insert(heard.end(), buffer.begin(), buffer.end());
+    }
+    EXPECT_FALSE(voice.stream->ended());
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], whole[i % whole.size()]) << i;
+    // Each voice has its own decoder, starting at the start.
+    Voice second = platform_internal::startVoice(sound);
+    std::vector<std::int16_t> start(100);
+    ASSERT_EQ(second.stream->read(start.data(), start.size()), start.size());
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), whole.begin()));
 }
 
 TEST(SoundOgg, DamagedStreamsNeverCrash) {
     const Bytes ogg = encodeTone(2, 44100, 8000, 300.0, 0.4f);
     EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes{'O', 'g', 'g', 'S', 1, 2, 3}));
     EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes(ogg.begin(), ogg.begin() + 40)));
-    // Cut in its audio, a stream still gives what it holds, never more.
-    const SoundRef half = loadBytes("t/half.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2));
-    if (half) {
-        EXPECT_LT(GetSoundInfo(half).sourceFrames, 8000u);
+    // Cut in its audio, a stream still gives what it holds, never more, and
+    // a looping one that gives nothing at all ends rather than spinning.
+    for (const int flags : {0, 1}) {
+        if (const SoundRef half =
+                loadBytes("t/half.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2), flags)) {
+            const auto heard = playOut(half, flags ? 1 << 16 : 1 << 22);
+            if (!flags) {
+                EXPECT_LT(heard.size(), 2u * 8000);
+            }
+        }
     }
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {
         Bytes bytes = ogg;
         for (int i = 0; i < 8; ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
-        loadBytes("t/fuzz.ogg", bytes);
+        for (const int flags : {0, 1}) {
+            if (const SoundRef sound = loadBytes("t/fuzz.ogg", bytes, flags)) {
+                std::vector<Voice> voices{platform_internal::startVoice(sound)};
+                platform_internal::Limiter limiter;
+                std::vector<std::int16_t> out(4096);
+                for (int i = 0; i < 40 && !voices.empty(); ++i)
+                    mixVoices(voices, out.data(), out.size(), limiter);
+            }
+        }
     }
 }
 
@@ -275,43 +352,101 @@ SampleData data(std::vector<std::int16_t> v) {
     return std::make_shared<const std::vector<std::int16_t>>(std::move(v));
 }
 
-TEST(SoundMixer, VoicesSumAndSaturate) {
-    std::vector<Voice> voices{{data({100, -100, 30000, -30000, 20000, 7}), 0, false},
-                              {data({50, 50, 30000, -30000, 12767, -7}), 0, false}};
+// Below the knee the mix is the sum at the mixer's gain; past it the curve
+// goes on rising, smoothly, and never reaches full scale, whatever piles up.
+TEST(SoundMixer, VoicesSumAtTheGainAndTheLimiterNeverReachesFullScale) {
+    std::vector<Voice> voices{{data({100, -100, 3000, -3000, 20000, 7}), 0, false, nullptr},
+                              {data({50, 50, 3000, -3000, 12767, -7}), 0, false, nullptr}};
     std::vector<std::int16_t> out(6, 1);
-    mixVoices(voices, out.data(), out.size());
-    EXPECT_EQ(out, (std::vector<std::int16_t>{150, -50, 32767, -32768, 32767, 0}));
+    platform_internal::Limiter limiter;
+    mixVoices(voices, out.data(), out.size(), limiter);
+    const int sums[] = {150, -50, 6000, -6000, 32767, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], std::lrint(sums[i] * platform_internal::kMixGain)) << i;
+
+    int previous = platform_internal::limited(0);
+    int steepest = 0;
+    for (std::int32_t sum = 1; sum <= 40 * 32768; sum += 7) {
+        const int now = platform_internal::limited(sum);
+        ASSERT_GE(now, previous) << sum;
+        ASSERT_LT(now, 32767) << sum;
+        ASSERT_EQ(platform_internal::limited(-sum), -now) << sum;
+        steepest = std::max(steepest, now - previous);
+        previous = now;
+    }
+    // No step at the knee: 7 in never gives more than 7 at the gain, plus rounding.
+    EXPECT_LE(steepest, static_cast<int>(7 * platform_internal::kMixGain) + 2);
+    // A dozen full-scale voices at once.
+    std::vector<Voice> loud;
+    for (int i = 0; i < 12; ++i)
+        loud.push_back({data(std::vector<std::int16_t>(64, i % 2 ? 32767 : -32768)), 0, false, nullptr});
+    std::vector<std::int16_t> mixed(64);
+    mixVoices(loud, mixed.data(), mixed.size(), limiter);
+    for (std::int16_t sample : mixed) EXPECT_GT(std::abs(static_cast<int>(sample)), 0);
+    for (std::int16_t sample : mixed) EXPECT_LT(std::abs(static_cast<int>(sample)), 32767);
+}
+
+// A long pile-up: the limiter turns the mix down to the knee within a block
+// and holds it there, rather than pressing it against the ceiling; once the
+// pile-up is over, it comes back up to plain gain within a second.
+TEST(SoundMixer, LimiterRidesALongPileUpAtTheKneeAndLetsGo) {
+    std::vector<std::int16_t> tone(2 * 22050), quiet(2 * 2 * 44100);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(i / 2 % 50 < 25 ? 26000 : -26000);
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = static_cast<std::int16_t>(i / 2 % 40 < 20 ? 3000 : -3000);
+    std::vector<Voice> voices{{data(quiet), 0, false, nullptr}};
+    for (int i = 0; i < 4; ++i) voices.push_back({data(tone), 0, false, nullptr});
+    platform_internal::Limiter limiter;
+    std::vector<std::int16_t> out(quiet.size());
+    for (std::size_t at = 0; at < out.size(); at += 1024) {
+        mixVoices(voices, out.data() + at, std::min<std::size_t>(1024, out.size() - at), limiter);
+    }
+    int peak = 0;
+    for (std::size_t i = 512; i < tone.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+    // Near the knee (a block whose peak rises over the last one's starts a
+    // little above it), far from the ceiling.
+    EXPECT_LE(peak, (platform_internal::kLimiterKnee + platform_internal::kLimiterCeiling) / 2);
+    EXPECT_GE(peak, platform_internal::kLimiterKnee * 0.95);
+    // Half a second after the pile-up, well on the way back; a second after, all the way.
+    const std::size_t halfSecond = tone.size() + 44100, second = tone.size() + 2 * 44100;
+    EXPECT_GT(std::abs(static_cast<int>(out[halfSecond])),
+              std::abs(static_cast<int>(platform_internal::limited(quiet[halfSecond]))) * 0.95);
+    for (std::size_t i = second; i < out.size(); ++i)
+        ASSERT_EQ(out[i], platform_internal::limited(quiet[i])) << i;
 }
 
 TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
     std::vector<std::int16_t> loop(2 * 7);
     for (std::size_t i = 0; i < loop.size(); ++i) loop[i] = static_cast<std::int16_t>(i + 1);
-    std::vector<Voice> voices{{data(loop), 0, true}};
+    std::vector<Voice> voices{{data(loop), 0, true, nullptr}};
     // Buffers of odd sizes, one longer than the mixer's inner block.
     std::vector<std::int16_t> heard;
+    platform_internal::Limiter limiter;
     for (std::size_t size : {10u, 4u, 1200u, 22u}) {
         std::vector<std::int16_t> out(size);
-        mixVoices(voices, out.data(), out.size());
+        mixVoices(voices, out.data(), out.size(), limiter);
         heard.insert(heard.end(), out.begin(), out.end());
     }
     ASSERT_EQ(voices.size(), 1u);
-    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], loop[i % loop.size()]) << i;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], platform_internal::limited(loop[i % loop.size()])) << i;
 }
 
 TEST(SoundMixer, FinishedOneShotIsDroppedAndLeavesSilence) {
-    std::vector<Voice> voices{{data({1, 2, 3, 4}), 0, false},
-                              {data(std::vector<std::int16_t>(4000, 9)), 0, false},
-                              {data({}), 0, true}};
+    std::vector<Voice> voices{{data({1, 2, 3, 4}), 0, false, nullptr},
+                              {data(std::vector<std::int16_t>(4000, 9)), 0, false, nullptr},
+                              {data({}), 0, true, nullptr}};
     std::vector<std::int16_t> out(1000);
-    mixVoices(voices, out.data(), out.size());
+    platform_internal::Limiter limiter;
+    mixVoices(voices, out.data(), out.size(), limiter);
     EXPECT_EQ((std::vector<std::int16_t>(out.begin(), out.begin() + 5)),
-              (std::vector<std::int16_t>{10, 11, 12, 13, 9}));
+              (std::vector<std::int16_t>{7, 8, 8, 9, 6}));  // 1 + 9, 2 + 9, ... at -3 dB
     // The short voice and the empty looped one are gone; the long one plays on.
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_EQ(voices[0].position, 1000u);
     std::vector<std::int16_t> rest(4000);
-    mixVoices(voices, rest.data(), rest.size());
-    EXPECT_EQ(rest[2999], 9);
+    mixVoices(voices, rest.data(), rest.size(), limiter);
+    EXPECT_EQ(rest[2999], 6);
     EXPECT_EQ(rest[3000], 0);
     EXPECT_TRUE(voices.empty());
 }

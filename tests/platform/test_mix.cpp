@@ -1,0 +1,122 @@
+// The game's own sounds through the real mixer: the music streamed across
+// its loop point, and the loudest moment a run can make.
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer.h"
+#include "platform.h"
+
+namespace {
+
+using platform_internal::mixVoices;
+using platform_internal::Voice;
+
+std::string sourcePath(const std::string& relative) {
+    return std::string(TROVIK_SOURCE_DIR) + "/" + relative;
+}
+
+// The game's file, registered under its own path, loaded as the game does.
+SoundRef loadGameSound(const std::string& path, int flags = 0) {
+    static std::vector<std::unique_ptr<std::vector<char>>> kept;
+    std::ifstream file(sourcePath(path), std::ios::binary);
+    kept.push_back(std::make_unique<std::vector<char>>(std::istreambuf_iterator<char>(file),
+                                                       std::istreambuf_iterator<char>()));
+    IncbinBytes(path, kept.back()->data(), kept.back()->size());
+    return LoadSound(std::string(kIncbinPrefix) + path, flags);
+}
+
+// The music decoded whole, straight from its file.
+const std::vector<std::int16_t>& wholeMusic() {
+    static const std::vector<std::int16_t> pcm = [] {
+        std::vector<std::int16_t> out;
+        OggVorbis_File vf;
+        if (ov_fopen(sourcePath("assets/sounds/trovik.OGG").c_str(), &vf) != 0) return out;
+        out.reserve(static_cast<std::size_t>(ov_pcm_total(&vf, -1)) * 2);
+        char buffer[65536];
+        int link = 0;
+        for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
+            const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
+            out.insert(out.end(), s, s + n / 2);
+        }
+        ov_clear(&vf);
+        return out;
+    }();
+    return pcm;
+}
+
+bool fullScale(std::int16_t sample) {
+    return sample >= 32767 || sample <= -32767;
+}
+
+// Two minutes and then some, in the device's pieces: the mixer plays the
+// streamed music sample for sample as the whole decode, on across the loop
+// point, and the voice is still there at the end.
+TEST(GameMix, StreamedMusicPlaysAsTheWholeDecodeAcrossItsLoopPoint) {
+    const std::vector<std::int16_t>& whole = wholeMusic();
+    ASSERT_EQ(whole.size(), 2u * 5292000);
+    const SoundRef music = loadGameSound("assets/sounds/trovik.OGG", SOUND_LOOP);
+    ASSERT_TRUE(music);
+    std::vector<Voice> voices{platform_internal::startVoice(music)};
+    platform_internal::Limiter limiter;
+    std::vector<std::int16_t> out(2048);
+    const std::size_t total = whole.size() + 2 * 44100 * 2;
+    for (std::size_t at = 0; at < total; at += out.size()) {
+        mixVoices(voices, out.data(), out.size(), limiter);
+        ASSERT_EQ(voices.size(), 1u) << "the music stopped at sample " << at;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_EQ(out[i], platform_internal::limited(whole[(at + i) % whole.size()])) << at + i;
+        }
+    }
+}
+
+// The time-out's three sounds and a ship hit's three, all starting at once
+// over the music's loudest second, wherever in that second they fall: no
+// sample reaches full scale, with the effects as loud as the files make them.
+TEST(GameMix, LoudestMomentNeverReachesFullScale) {
+    const std::vector<std::int16_t>& whole = wholeMusic();
+    ASSERT_FALSE(whole.empty());
+    constexpr std::size_t kSecond = 2 * 44100;
+    // The loudest second, by its energy, looked for in tenths of a second.
+    std::size_t loudest = 0;
+    double most = -1;
+    for (std::size_t start = 0; start + kSecond <= whole.size(); start += kSecond / 10) {
+        double energy = 0;
+        for (std::size_t i = start; i < start + kSecond; ++i)
+            energy += static_cast<double>(whole[i]) * whole[i];
+        if (energy > most) most = energy, loudest = start;
+    }
+    const auto music = std::make_shared<const std::vector<std::int16_t>>(
+        whole.begin() + loudest, whole.begin() + loudest + 5 * kSecond);
+    std::vector<SoundRef> effects;
+    for (const char* path :
+         {"assets/sounds/playerExplode.wav", "assets/sounds/playerHit.wav", "assets/sounds/levelUp.wav",
+          "assets/sounds/playerHit.wav", "assets/sounds/enemyExplode.wav", "assets/sounds/levelUp.wav"}) {
+        effects.push_back(loadGameSound(path));
+        ASSERT_TRUE(effects.back()) << path;
+    }
+    int peak = 0;
+    for (std::size_t offset = 0; offset < kSecond; offset += kSecond / 20) {
+        std::vector<Voice> voices{{music, offset, false, nullptr}};
+        for (const SoundRef& effect : effects) voices.push_back(platform_internal::startVoice(effect));
+        std::vector<std::int16_t> out(3 * kSecond);
+        platform_internal::Limiter limiter;
+        mixVoices(voices, out.data(), out.size(), limiter);
+        for (std::int16_t sample : out) {
+            ASSERT_FALSE(fullScale(sample)) << "effects " << offset / 2 << " frames into the loudest second";
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+    }
+    RecordProperty("peak", peak);
+    std::printf("loudest moment: music from %.1f s, peak %d of 32767\n", loudest / 2 / 44100.0, peak);
+}
+
+}  // namespace
