@@ -1227,7 +1227,6 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     }
     // Every picture has the one frame 0.
     if (!image || frame != 0 || nothingShows()) return;
-    platform_internal::awaitPicture(*image);
     if (!platform_internal::imagePrepared(*image) && !platform_internal::prepareImage(*image)) return;
     const DrawState& s = state();
     const Texels texels = texelsForBlend();

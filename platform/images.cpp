@@ -9,19 +9,26 @@
 // (premultiplying keeps alpha exact), decoded into it a row at a time; with
 // it, a table of each row's clear, solid and translucent runs, headed by the
 // box outside which every texel is clear. Pictures made from RGBA bytes are
-// brought to the same form, and the bytes let go. The same bytes loaded again
-// are copied from the picture they gave last time.
+// brought to the same form, and the bytes let go. The built-in pictures are
+// decoded ahead, one after another on a thread of their own, from the moment
+// the program registers them, so that LoadImage mostly finds its picture
+// done; the same bytes loaded again are copied from the picture they gave
+// last time.
 //
-// Relies on: libpng, embedded.cpp (IncbinFind), draw.cpp (autoMidHandle).
+// Relies on: libpng, embedded.cpp (IncbinFind, contentKey, letGoOf), draw.cpp
+// (autoMidHandle).
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <deque>
 #include <future>
-#include <string_view>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
+#include "internal.h"
 #include "raster.h"
 
 // ---------------------------------------------------------------------------
@@ -54,6 +61,7 @@ struct PngSource {
 struct DecodedPng {
     int width = 0;
     int height = 0;
+    bool hasAlpha = false;
     std::vector<std::uint32_t> premultiplied;
     std::vector<std::uint8_t> rgba;  // a row at a time, or all of an interlaced picture
     std::vector<png_bytep> rows;
@@ -112,9 +120,8 @@ bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     if (static_cast<std::size_t>(width) * height > kMaxTexels) png_error(png, "too big");
-    const bool hasAlpha =
-        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    const bool maskIt = masked && !hasAlpha;
+    out.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool maskIt = masked && !out.hasAlpha;
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     // Whatever the kind, 8-bit RGBA comes out.
     png_set_expand(png);
@@ -149,42 +156,6 @@ bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-// Pictures this big are decoded on a thread of their own while the loading
-// goes on; the first draw or picture test of one waits for what is left of
-// its decoding (the title's first frame needs two of the twenty). Their size
-// is read from the file's header at once; pixels that turn out damaged leave
-// a picture that draws nothing.
-constexpr std::size_t kDecodeAsideTexels = 256 * 256;
-
-struct Aside {
-    std::weak_ptr<Image> image;
-    std::future<std::shared_ptr<Image>> pixels;  // null when the pixels are damaged
-};
-
-std::vector<Aside>& aside() {
-    static std::vector<Aside> pictures;
-    return pictures;
-}
-
-// Width and height from the header, when they are within the limits.
-bool pngSize(const ByteView& bytes, int& width, int& height) {
-    if (bytes.data == nullptr || bytes.size < 24 || png_sig_cmp(bytes.data, 0, 8) != 0 ||
-        std::memcmp(bytes.data + 12, "IHDR", 4) != 0) {
-        return false;
-    }
-    auto be32 = [](const std::uint8_t* p) {
-        return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-               static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-    };
-    const std::uint32_t w = be32(bytes.data + 16), h = be32(bytes.data + 20);
-    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || static_cast<std::size_t>(w) * h > kMaxTexels) {
-        return false;
-    }
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
     return true;
 }
 
@@ -342,23 +313,6 @@ void finishImage(Image& image) {
     addClearMap(image);
 }
 
-void awaitPicture(Image& image) {
-    std::vector<Aside>& pictures = aside();
-    if (pictures.empty()) return;
-    for (auto entry = pictures.begin(); entry != pictures.end(); ++entry) {
-        if (entry->image.lock().get() != &image) continue;
-        const std::shared_ptr<Image> pixels = entry->pixels.get();
-        pictures.erase(entry);
-        if (pixels) {
-            image.premultiplied = std::move(pixels->premultiplied);
-            image.spans = std::move(pixels->spans);
-        }
-        break;
-    }
-    // Pictures let go of before they were ever drawn: their threads end here.
-    std::erase_if(pictures, [](const Aside& entry) { return entry.image.expired(); });
-}
-
 bool imagePrepared(const Image& image) {
     return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
@@ -410,6 +364,110 @@ void rememberPicture(const ByteView& bytes, std::size_t hash, bool masked, const
     decodedBefore().push_back(DecodedBefore{bytes.data, bytes.size, hash, masked, image});
 }
 
+// A picture decoded into the rasterizer's forms; null pixels when the file
+// is damaged. Name, handle and filtering are set by LoadImage.
+struct DecodedPicture {
+    ImageRef pixels;
+    bool hasAlpha = false;
+};
+
+DecodedPicture decodePicture(const ByteView& bytes, bool masked) {
+    DecodedPng decoded;
+    if (!decodePng(bytes, masked, decoded)) return {};
+    auto image = std::make_shared<Image>();
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->premultiplied = std::move(decoded.premultiplied);
+    platform_internal::finishImage(*image);
+    return {image, decoded.hasAlpha};
+}
+
+// The built-in pictures the program has registered, decoded as stored
+// (unmasked), one after another in the order registered, by one thread that
+// ends when none is left. One thread stays ahead of the game's loading, which
+// only starts once the window is open, and leaves the other cores to the
+// music.
+class DecodingAhead {
+public:
+    void add(const ByteView& bytes) {
+        std::promise<DecodedPicture> promise;
+        std::future<DecodedPicture> result = promise.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(Job{bytes, std::move(promise)});
+            if (!running_) {
+                try {
+                    std::thread([this] { run(); }).detach();
+                    running_ = true;
+                } catch (const std::system_error&) {
+                    // No thread to be had: LoadImage decodes it when it comes.
+                    waiting_.pop_back();
+                    return;
+                }
+            }
+        }
+        promised_.push_back(Promised{bytes.data, bytes.size, std::move(result)});
+    }
+
+    // The picture started ahead for these bytes, waited for; nothing when
+    // none was.
+    std::optional<DecodedPicture> take(const ByteView& bytes) {
+        for (auto entry = promised_.begin(); entry != promised_.end(); ++entry) {
+            if (entry->data != bytes.data || entry->size != bytes.size) continue;
+            DecodedPicture decoded = entry->result.get();
+            promised_.erase(entry);
+            return decoded;
+        }
+        return std::nullopt;
+    }
+
+    bool started(const ByteView& bytes) const {
+        return std::any_of(promised_.begin(), promised_.end(), [&](const Promised& entry) {
+            return entry.data == bytes.data && entry.size == bytes.size;
+        });
+    }
+
+private:
+    struct Job {
+        ByteView bytes;
+        std::promise<DecodedPicture> promise;
+    };
+    struct Promised {
+        const std::uint8_t* data;
+        std::size_t size;
+        std::future<DecodedPicture> result;
+    };
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                const std::lock_guard lock(mutex_);
+                if (waiting_.empty()) {
+                    running_ = false;
+                    break;
+                }
+                job = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            job.promise.set_value(decodePicture(job.bytes, false));
+            platform_internal::letGoOf(job.bytes);
+        }
+        platform_internal::returnScratchMemory();
+    }
+
+    std::mutex mutex_;
+    std::deque<Job> waiting_;  // shared with the thread
+    bool running_ = false;     // shared with the thread
+    std::vector<Promised> promised_;
+};
+
+// Never destroyed: its thread may still be decoding while the program ends.
+DecodingAhead& ahead() {
+    static DecodingAhead* queue = new DecodingAhead;
+    return *queue;
+}
+
 }  // namespace
 
 ImageRef LoadImage(const std::string& locator, int flags) {
@@ -417,57 +475,27 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     const ByteView bytes = IncbinFind(locator);
     if (bytes.data == nullptr) return nullptr;
     const bool masked = (flags & MASKEDIMAGE) != 0;
-    const std::size_t hash = std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
-    if (const ImageRef held = heldPicture(bytes, hash, masked)) {
-        platform_internal::awaitPicture(*held);
-        auto image = std::make_shared<Image>(*held);
-        image->name = locator;
-        const bool centred = platform_internal::autoMidHandle();
-        image->handleX = centred ? static_cast<float>(image->width) * 0.5f : 0.0f;
-        image->handleY = centred ? static_cast<float>(image->height) * 0.5f : 0.0f;
-        image->filtered = (flags & FILTEREDIMAGE) != 0;
-        // The newest copy is the one most likely to be held next time.
-        rememberPicture(bytes, hash, masked, image);
-        return image;
-    }
-
-    int width = 0, height = 0;
-    if (pngSize(bytes, width, height) &&
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) >= kDecodeAsideTexels) {
-        auto decode = [bytes, masked, width, height] {
-            DecodedPng decoded;
-            if (!decodePng(bytes, masked, decoded) || decoded.width != width || decoded.height != height) {
-                return std::shared_ptr<Image>();
-            }
-            auto pixels = std::make_shared<Image>();
-            pixels->width = width;
-            pixels->height = height;
-            pixels->premultiplied = std::move(decoded.premultiplied);
-            platform_internal::finishImage(*pixels);
-            return pixels;
-        };
-        std::future<std::shared_ptr<Image>> pixels;
-        try {
-            pixels = std::async(std::launch::async, decode);
-        } catch (const std::system_error&) {
-            // No thread to be had: decoded here, all the same.
-            std::promise<std::shared_ptr<Image>> now;
-            now.set_value(decode());
-            pixels = now.get_future();
+    const std::size_t key = platform_internal::contentKey(bytes);
+    ImageRef image;
+    if (const ImageRef held = heldPicture(bytes, key, masked)) {
+        image = std::make_shared<Image>(*held);
+    } else {
+        std::optional<DecodedPicture> decoded = ahead().take(bytes);
+        // Decoded ahead as stored: a masked picture without alpha needs its own.
+        if (!decoded || (masked && decoded->pixels && !decoded->hasAlpha)) {
+            decoded = decodePicture(bytes, masked);
+            platform_internal::letGoOf(bytes);
         }
-        ImageRef image = makeImage(width, height, {}, locator, (flags & FILTEREDIMAGE) != 0);
-        aside().push_back(Aside{image, std::move(pixels)});
-        rememberPicture(bytes, hash, masked, image);
-        return image;
+        image = decoded->pixels;
+        if (!image) return nullptr;
     }
-
-    DecodedPng decoded;
-    if (!decodePng(bytes, masked, decoded)) return nullptr;
-    ImageRef image = makeImage(decoded.width, decoded.height, {}, locator, (flags & FILTEREDIMAGE) != 0);
-    image->premultiplied = std::move(decoded.premultiplied);
-    platform_internal::finishImage(*image);
-    rememberPicture(bytes, hash, masked, image);
+    image->name = locator;
+    const bool centred = platform_internal::autoMidHandle();
+    image->handleX = centred ? static_cast<float>(image->width) * 0.5f : 0.0f;
+    image->handleY = centred ? static_cast<float>(image->height) * 0.5f : 0.0f;
+    image->filtered = (flags & FILTEREDIMAGE) != 0;
+    // The newest copy is the one most likely to be held next time.
+    rememberPicture(bytes, key, masked, image);
     return image;
 }
 
@@ -482,3 +510,14 @@ ImageRef CreateImage(int width, int height, const std::uint8_t* rgba, const std:
         rgba != nullptr ? std::vector<std::uint8_t>(rgba, rgba + bytes) : std::vector<std::uint8_t>(bytes, 0);
     return makeImage(width, height, std::move(pixels), name, true);
 }
+
+namespace platform_internal {
+
+void decodePictureAhead(ByteView bytes) {
+    if (bytes.data == nullptr || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return;
+    const std::size_t key = contentKey(bytes);
+    if (ahead().started(bytes) || heldPicture(bytes, key, true) || heldPicture(bytes, key, false)) return;
+    ahead().add(bytes);
+}
+
+}  // namespace platform_internal

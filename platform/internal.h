@@ -87,10 +87,33 @@ void forgetAllKeys();
 // its events queued already). Called at the start of every query.
 void pumpEvents();
 
+// --- Embedded files (embedded.cpp) -----------------------------------------
+// What the loaders' caches know bytes by, with their place and size: 0 for
+// the built-in files, which are part of the program and never change (so
+// they are never read for it), a hash of the content for anything else.
+std::size_t contentKey(ByteView bytes);
+// A loader is done with these bytes: a built-in file's pages go back to the
+// system (they are read from the program's file again if ever needed), so
+// that the compressed media does not stay in memory beside what it decoded
+// to. Other bytes belong to their caller and are left alone.
+void letGoOf(ByteView bytes);
+
 // --- Audio device (sound.cpp) ------------------------------------------------
 // Opens the audio device if there is one; without one every sound call still
 // works and nothing is heard.
 void audioOpen();
 void audioClose();
+
+// Registering a built-in file means it is about to be loaded: pictures and
+// Ogg Vorbis tracks start decoding on threads of their own at once (other
+// files are left alone), so that the window opening covers most of the wait
+// and LoadImage or LoadSound takes the result (embedded.cpp's Incbin calls
+// both; images.cpp and sound.cpp).
+void decodePictureAhead(ByteView bytes);
+void decodeSoundAhead(ByteView bytes);
+// A thread that decoded ahead is done: the scratch memory its decoders used
+// goes back to the system instead of waiting in that thread's own heap for
+// allocations that never come (embedded.cpp).
+void returnScratchMemory();
 
 }  // namespace platform_internal

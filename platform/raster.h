@@ -163,11 +163,6 @@ inline int premultipliedStride(const Image& image) {
 inline const std::uint32_t* premultipliedRow(const Image& image, int j) {
     return image.premultiplied.data() + static_cast<std::size_t>(j + 1) * premultipliedStride(image) + 1;
 }
-// A big picture may still be decoding on a thread of its own after
-// LoadImage has returned (with its size and handle): this waits for it and
-// takes its pixels in. Everything that reads a loaded picture's pixels calls
-// it first; it costs nothing once every picture is in.
-void awaitPicture(Image& image);
 // True when the picture's rasterizer forms match its size and no new RGBA
 // bytes wait (prepareImage done).
 bool imagePrepared(const Image& image);

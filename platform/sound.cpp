@@ -1,10 +1,11 @@
 // Sound: loading, the voice mixer and the audio device.
 //
-// Features: WAV (16-bit PCM, mono or stereo, any rate) decoded whole at load
-// time from the program's built-in files and converted once to the mix
-// format, the same bytes loaded again sharing what they decoded to; Ogg
-// Vorbis (the music) streamed: loading reads only its headers, and each voice
-// decodes it as the mixer goes, looping without a seam; a voice per
+// Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis (the
+// music) decoded whole at load time from the program's built-in files and
+// converted once to the mix format, the same bytes loaded again sharing what
+// they decoded to; a long Ogg Vorbis track is decoded in pieces side by side
+// on the machine's cores, straight into one buffer of its exact length, so
+// that the start-up waits a fraction of a plain decode; a voice per
 // PlaySound, mixed with headroom in SDL's audio callback; a silent game when
 // no audio device opens; the headless backend's record of the sounds played.
 //
@@ -16,8 +17,7 @@
 // the device, or 44100 Hz while no device is open. Sounds loaded before the
 // device opens are converted again when it opens at another rate, so the
 // order of loading and Graphics does not matter (the game loads after
-// Graphics, where this never happens); streams take the rate in force when
-// they start.
+// Graphics, where this never happens).
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
@@ -27,7 +27,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "internal.h"
 #include "mixer.h"
@@ -45,8 +48,7 @@ struct Sound {
     int sourceChannels = 0;
     std::size_t sourceFrames = 0;
     bool loop = false;
-    SampleData samples;  // held whole: the mix format, at the mix rate of the time
-    ByteView streamed;   // or played from the file's bytes as it goes
+    SampleData samples;  // the mix format, at the mix rate of the time
 };
 
 namespace {
@@ -60,10 +62,9 @@ struct Decoded {
 
 // A file decoded before, while some sound still holds its samples. Every
 // game test starts the game again in the one process and loads the same
-// built-in bytes, so a load of the same bytes shares those samples instead (samples are never written to;
-// a new mix rate replaces them). The bytes are known by where they are and
-// how many, and a hash of them in case the caller wrote new bytes in the same
-// place.
+// built-in bytes, so a load of the same bytes shares those samples instead
+// (samples are never written to; a new mix rate replaces them). The bytes
+// are known by where they are, how many, and their contentKey.
 struct DecodedBefore {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
@@ -73,6 +74,14 @@ struct DecodedBefore {
     int sourceChannels = 0;
     std::size_t sourceFrames = 0;
     std::weak_ptr<const std::vector<std::int16_t>> samples;
+};
+
+// A built-in file being decoded ahead of its LoadSound (decodeAhead); the
+// result is null when the file turned out damaged.
+struct DecodingAhead {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::future<std::unique_ptr<Decoded>> decoded;
 };
 
 // Rates outside this range are taken as a damaged header: converting from
@@ -91,6 +100,7 @@ struct AudioState {
     platform_internal::Limiter limiter;        // the callback's own
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
     std::vector<DecodedBefore> decodedBefore;
+    std::vector<DecodingAhead> decodingAhead;
     bool exitHookSet = false;
 };
 
@@ -230,6 +240,146 @@ bool saneLayout(const vorbis_info* info) {
            info->rate >= static_cast<long>(kMinRate) && info->rate <= static_cast<long>(kMaxRate);
 }
 
+// One vorbisfile decoder over bytes in memory. A decoder keeps its place in
+// the file, so each piece of a decode that runs side by side has its own.
+class OggDecoder {
+public:
+    explicit OggDecoder(ByteView bytes) : reader_{bytes, 0} {
+        const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
+        // A failed open leaves nothing to clear.
+        opened_ = ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) == 0;
+    }
+    ~OggDecoder() {
+        if (opened_) ov_clear(&file_);
+    }
+    OggDecoder(const OggDecoder&) = delete;
+    OggDecoder& operator=(const OggDecoder&) = delete;
+
+    bool opened() const { return opened_; }
+    OggVorbis_File* file() { return &file_; }
+
+private:
+    MemoryReader reader_;
+    OggVorbis_File file_{};
+    bool opened_ = false;
+};
+
+constexpr int kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+
+// The plain decode, for any stream: every link that shares the first link's
+// layout, gaps in the pages passed over; a link with other channels or rate
+// ends the sound there, and damage gives nothing.
+bool decodeOggInOrder(ByteView bytes, Decoded& out) {
+    OggDecoder decoder(bytes);
+    if (!decoder.opened()) return false;
+    OggVorbis_File* file = decoder.file();
+    const vorbis_info* info = ov_info(file, -1);
+    if (!saneLayout(info)) return false;
+    out.channels = info->channels;
+    out.rate = static_cast<int>(info->rate);
+    out.samples.clear();
+    char buffer[16384];
+    for (;;) {
+        int link = 0;
+        const long got = ov_read(file, buffer, sizeof buffer, kBigEndian, 2, 1, &link);
+        if (got == 0) break;
+        if (got == OV_HOLE) continue;
+        if (got < 0) return false;
+        const vorbis_info* now = ov_info(file, link);
+        if (!now || now->channels != out.channels || now->rate != out.rate) break;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(buffer);
+        out.samples.insert(out.samples.end(), samples, samples + got / 2);
+    }
+    // Only whole frames.
+    out.samples.resize(out.samples.size() - out.samples.size() % out.channels);
+    return true;
+}
+
+// Frames [from, to) of a one-link stream into out, frame `from` at out[0];
+// false unless every one of them came, with no gap or damage on the way.
+bool decodeFrames(OggDecoder& decoder, ogg_int64_t from, ogg_int64_t to, int channels, std::int16_t* out) {
+    if (!decoder.opened()) return false;
+    OggVorbis_File* file = decoder.file();
+    if (from > 0 && ov_pcm_seek(file, from) != 0) return false;
+    const long frameBytes = static_cast<long>(sizeof(std::int16_t)) * channels;
+    char* into = reinterpret_cast<char*>(out);
+    for (ogg_int64_t left = to - from; left > 0;) {
+        const int want = static_cast<int>(std::min<ogg_int64_t>(left * frameBytes, 1 << 16));
+        int link = 0;
+        const long got = ov_read(file, into, want, kBigEndian, 2, 1, &link);
+        if (got <= 0 || got % frameBytes != 0) return false;
+        into += got;
+        left -= got / frameBytes;
+    }
+    return true;
+}
+
+// A piece shorter than this is not worth a thread of its own.
+constexpr ogg_int64_t kMinPieceFrames = 4 * 44100;
+constexpr int kMaxPieces = 8;
+// Tests fix the number of pieces to reach their seams; 0 follows the cores.
+int fixedPieces = 0;
+
+// The music is two minutes that a plain decode spends a third of a second
+// on. vorbisfile seeks to any frame and decodes on from there exactly as the
+// plain decode would (it primes the overlap from the packet before), so
+// pieces decoded side by side on the machine's cores, each straight into its
+// place in one buffer of the stream's exact length, are the plain decode.
+// A stream that does not say its length plainly (several links, a length
+// its size could not hold) or turns out damaged on the way takes the plain
+// decode.
+bool decodeOgg(ByteView bytes, Decoded& out) {
+    OggDecoder first(bytes);
+    if (!first.opened()) return false;
+    const vorbis_info* info = ov_info(first.file(), -1);
+    if (!saneLayout(info)) return false;
+    // A damaged page may claim any length: trust it only as far as the
+    // file's size could plausibly hold (Vorbis at its leanest).
+    const ogg_int64_t total = ov_pcm_total(first.file(), -1);
+    if (ov_streams(first.file()) != 1 || total <= 0 ||
+        static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(bytes.size) * 64) {
+        return decodeOggInOrder(bytes, out);
+    }
+    const int channels = info->channels;
+    int pieces = fixedPieces;
+    if (pieces <= 0) {
+        // The music decodes while the window opens and the pictures decode:
+        // a core is left to each.
+        pieces = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, kMaxPieces);
+        pieces = static_cast<int>(std::clamp<ogg_int64_t>(total / kMinPieceFrames, 1, pieces));
+    }
+    pieces = static_cast<int>(std::min<ogg_int64_t>(pieces, total));
+    out.channels = channels;
+    out.rate = static_cast<int>(info->rate);
+    out.samples.resize(static_cast<std::size_t>(total) * channels);
+
+    std::vector<char> whole(pieces, 0);
+    auto decodePiece = [&](int k, OggDecoder& decoder) {
+        const ogg_int64_t from = total * k / pieces, to = total * (k + 1) / pieces;
+        whole[k] = decodeFrames(decoder, from, to, channels, out.samples.data() + from * channels);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int k = 1; k < pieces; ++k) {
+            helpers.emplace_back([&, k] {
+                OggDecoder own(bytes);
+                decodePiece(k, own);
+            });
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one decodes the rest.
+    }
+    decodePiece(0, first);
+    for (int k = static_cast<int>(helpers.size()) + 1; k < pieces; ++k) {
+        OggDecoder own(bytes);
+        decodePiece(k, own);
+    }
+    for (std::thread& helper : helpers) helper.join();
+    if (std::all_of(whole.begin(), whole.end(), [](char ok) { return ok != 0; })) return true;
+    std::vector<std::int16_t>().swap(out.samples);
+    return decodeOggInOrder(bytes, out);
+}
+
 // ---------------------------------------------------------------------------
 // Device
 // ---------------------------------------------------------------------------
@@ -287,123 +437,20 @@ void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound
                                    sound.sourceChannels, sound.sourceFrames, sound.samples});
 }
 
+// The decode started ahead for these bytes, waited for; nothing when none
+// was started.
+std::optional<std::unique_ptr<Decoded>> takeDecodedAhead(const ByteView& bytes) {
+    std::vector<DecodingAhead>& ahead = audio().decodingAhead;
+    for (auto entry = ahead.begin(); entry != ahead.end(); ++entry) {
+        if (entry->data != bytes.data || entry->size != bytes.size) continue;
+        std::unique_ptr<Decoded> decoded = entry->decoded.get();
+        ahead.erase(entry);
+        return decoded;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Streams
-// ---------------------------------------------------------------------------
-
-namespace platform_internal {
-
-// What a stream decodes with: vorbisfile over the bytes in memory, and SDL's
-// converter when the file's layout is not the mix format.
-struct SoundStream::Decoder {
-    MemoryReader reader;
-    OggVorbis_File file{};
-    bool opened = false;
-    SDL_AudioStream* converter = nullptr;
-    char scratch[8192];
-
-    ~Decoder() {
-        if (converter != nullptr) SDL_FreeAudioStream(converter);
-        if (opened) ov_clear(&file);
-    }
-};
-
-std::shared_ptr<SoundStream> SoundStream::open(ByteView bytes, bool loop, int mixRate) {
-    if (!isOgg(bytes) || mixRate <= 0) return nullptr;
-    std::shared_ptr<SoundStream> stream(new SoundStream);
-    stream->decoder_ = std::make_unique<Decoder>();
-    Decoder& d = *stream->decoder_;
-    d.reader = MemoryReader{bytes, 0};
-    const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
-    // A failed open leaves nothing to clear.
-    if (ov_open_callbacks(&d.reader, &d.file, nullptr, 0, callbacks) != 0) return nullptr;
-    d.opened = true;
-    const vorbis_info* info = ov_info(&d.file, -1);
-    if (!saneLayout(info)) return nullptr;
-    stream->channels_ = info->channels;
-    stream->rate_ = static_cast<int>(info->rate);
-    stream->loop_ = loop;
-    // A damaged page may claim any length: trust it only as far as the
-    // file's size could plausibly hold (Vorbis at its leanest).
-    const ogg_int64_t total = ov_pcm_total(&d.file, -1);
-    if (total > 0 && static_cast<std::uint64_t>(total) <= static_cast<std::uint64_t>(bytes.size) * 64) {
-        stream->frames_ = static_cast<std::size_t>(total);
-    }
-    if (stream->channels_ != kMixChannels || stream->rate_ != mixRate) {
-        d.converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(stream->channels_), stream->rate_,
-                                         AUDIO_S16SYS, kMixChannels, mixRate);
-        if (d.converter == nullptr) return nullptr;
-    }
-    return stream;
-}
-
-SoundStream::~SoundStream() = default;
-
-// The end of the file (or of what of it plays): a looping sound starts over,
-// so that its first sample follows its last; anything else ends, once the
-// converter has given out what it still holds.
-void SoundStream::reachedEnd() {
-    Decoder& d = *decoder_;
-    const bool playedSomething = passFrames_ > 0;
-    passFrames_ = 0;
-    if (loop_ && playedSomething && ov_pcm_seek(&d.file, 0) == 0) return;
-    if (d.converter != nullptr && SDL_AudioStreamFlush(d.converter) == 0) {
-        finishing_ = true;
-    } else {
-        ended_ = true;
-    }
-}
-
-std::size_t SoundStream::read(std::int16_t* out, std::size_t count) {
-    Decoder& d = *decoder_;
-    count -= count % kMixChannels;
-    const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
-    constexpr int kFrameBytes = kMixChannels * sizeof(std::int16_t);
-    std::size_t done = 0;
-    while (done < count && !ended_) {
-        if (d.converter != nullptr) {
-            const std::size_t room = (count - done) * sizeof(std::int16_t);
-            const int available = SDL_AudioStreamAvailable(d.converter);
-            if (available >= kFrameBytes) {
-                const int want =
-                    static_cast<int>(std::min<std::size_t>(available, room)) / kFrameBytes * kFrameBytes;
-                const int got = SDL_AudioStreamGet(d.converter, out + done, want);
-                if (got > 0) {
-                    done += static_cast<std::size_t>(got) / sizeof(std::int16_t);
-                    continue;
-                }
-            }
-            if (finishing_) {
-                ended_ = true;
-                break;
-            }
-        }
-        // Straight into the caller's buffer when no conversion is needed.
-        char* into = d.converter != nullptr ? d.scratch : reinterpret_cast<char*>(out + done);
-        const std::size_t room =
-            d.converter != nullptr ? sizeof d.scratch : (count - done) * sizeof(std::int16_t);
-        int link = 0;
-        const long got = ov_read(&d.file, into, static_cast<int>(std::min<std::size_t>(room, 1 << 20)),
-                                 bigEndian, 2, 1, &link);
-        if (got == OV_HOLE) continue;  // a gap in the pages: the next ones still play
-        const vorbis_info* info = got > 0 ? ov_info(&d.file, link) : nullptr;
-        if (info == nullptr || info->channels != channels_ || info->rate != rate_) {
-            reachedEnd();
-            continue;
-        }
-        passFrames_ += static_cast<std::size_t>(got) / (sizeof(std::int16_t) * channels_);
-        if (d.converter == nullptr) {
-            done += static_cast<std::size_t>(got) / sizeof(std::int16_t);
-        } else if (SDL_AudioStreamPut(d.converter, d.scratch, static_cast<int>(got)) != 0) {
-            ended_ = true;
-        }
-    }
-    return done;
-}
-
-}  // namespace platform_internal
 
 // ---------------------------------------------------------------------------
 // Internal interface
@@ -459,16 +506,10 @@ std::int16_t limited(std::int32_t sum) {
 void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count, Limiter& limiter) {
     constexpr std::size_t kBlock = 512;
     std::int32_t sum[kBlock];
-    std::int16_t decoded[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
         const std::size_t n = std::min(kBlock, count - done);
         std::fill_n(sum, n, 0);
         for (Voice& voice : voices) {
-            if (voice.stream) {
-                const std::size_t got = voice.stream->read(decoded, n);
-                for (std::size_t i = 0; i < got; ++i) sum[i] += decoded[i];
-                continue;
-            }
             if (!voice.samples) continue;
             const std::int16_t* data = voice.samples->data();
             const std::size_t size = voice.samples->size();
@@ -486,22 +527,43 @@ void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count,
             limitBlock(sum + at, out + done + at, std::min(kLimiterBlock, n - at), limiter);
         }
     }
-    std::erase_if(voices, [](const Voice& voice) {
-        if (voice.stream) return voice.stream->ended();
-        return !voice.samples || voice.position >= voice.samples->size();
-    });
+    std::erase_if(
+        voices, [](const Voice& voice) { return !voice.samples || voice.position >= voice.samples->size(); });
 }
 
 Voice startVoice(const SoundRef& sound) {
     Voice voice;
-    if (!sound) return voice;
+    if (!sound || !sound->samples || sound->samples->empty()) return voice;
+    voice.samples = sound->samples;
     voice.loop = sound->loop;
-    if (sound->streamed.data != nullptr) {
-        voice.stream = SoundStream::open(sound->streamed, sound->loop, audio().rate);
-    } else if (sound->samples && !sound->samples->empty()) {
-        voice.samples = sound->samples;
-    }
     return voice;
+}
+
+void decodeInPieces(int pieces) {
+    fixedPieces = pieces;
+}
+
+void decodeSoundAhead(ByteView bytes) {
+    if (bytes.data == nullptr || !isOgg(bytes)) return;
+    AudioState& state = audio();
+    for (const DecodingAhead& entry : state.decodingAhead) {
+        if (entry.data == bytes.data && entry.size == bytes.size) return;
+    }
+    // Still held from an earlier load: LoadSound shares that instead.
+    Sound held;
+    if (shareDecoded(bytes, contentKey(bytes), held)) return;
+    try {
+        state.decodingAhead.push_back(
+            DecodingAhead{bytes.data, bytes.size, std::async(std::launch::async, [bytes] {
+                              auto decoded = std::make_unique<Decoded>();
+                              if (!decodeOgg(bytes, *decoded)) decoded.reset();
+                              letGoOf(bytes);
+                              returnScratchMemory();
+                              return decoded;
+                          })});
+    } catch (const std::system_error&) {
+        // No thread to be had: LoadSound decodes it when it comes.
+    }
 }
 
 SampleData soundSamples(const SoundRef& sound) {
@@ -628,35 +690,32 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     sound->name = locator;
     sound->loop = (flags & SOUND_LOOP) != 0;
 
-    // Ogg Vorbis plays from its bytes: only its headers are read here.
-    if (isOgg(bytes)) {
-        const auto stream = platform_internal::SoundStream::open(bytes, sound->loop, state.rate);
-        if (!stream) return nullptr;
-        sound->sourceRate = stream->rate();
-        sound->sourceChannels = stream->channels();
-        sound->sourceFrames = stream->frames();
-        sound->streamed = bytes;
-        return sound;
-    }
-
     std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
-    const std::size_t hash = std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
+    const std::size_t hash = platform_internal::contentKey(bytes);
     if (shareDecoded(bytes, hash, *sound)) {
         state.loaded.push_back(sound);
         return sound;
     }
 
     Decoded decoded;
-    if (!isWav(bytes) || !decodeWav(bytes, decoded)) return nullptr;
+    bool ok = false;
+    if (std::optional<std::unique_ptr<Decoded>> ahead = takeDecodedAhead(bytes)) {
+        ok = *ahead != nullptr;
+        if (ok) decoded = std::move(**ahead);
+    } else {
+        ok = isWav(bytes) ? decodeWav(bytes, decoded) : isOgg(bytes) ? decodeOgg(bytes, decoded) : false;
+        platform_internal::letGoOf(bytes);
+    }
+    if (!ok) return nullptr;
     const std::size_t frames = decoded.samples.size() / decoded.channels;
     if (decoded.channels == platform_internal::kMixChannels && decoded.rate == state.rate) {
-        // Already the mix format: kept as decoded.
+        // Already the mix format: kept as decoded, never copied.
         sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(decoded.samples));
     } else {
         auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
                                                          decoded.rate, state.rate);
         if (!converted) return nullptr;
+        std::vector<std::int16_t>().swap(decoded.samples);
         sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
     }
     sound->sourceRate = decoded.rate;
@@ -676,9 +735,8 @@ void PlaySound(const SoundRef& sound) {
     }
     AudioState& state = audio();
     if (state.device == 0) return;
-    // The stream opens here, outside the lock, so the mixer never waits for it.
     Voice voice = platform_internal::startVoice(sound);
-    if (!voice.samples && !voice.stream) return;
+    if (!voice.samples) return;
     SDL_LockAudioDevice(state.device);
     state.voices.push_back(std::move(voice));
     SDL_UnlockAudioDevice(state.device);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "harness.h"
 #include "main.h"
 #include "media.h"
+#include "mixer.h"
 #include "name_entry.h"
 #include "platform.h"
 #include "run.h"
@@ -104,6 +108,32 @@ TEST_F(MainLoopTest, FirstFrameDrawsAtTheTitlesOwnScaleAndAlpha) {
 }
 
 // Every picture and sound from its own file, with a centred handle.
+std::vector<char> sourceFile(const std::string& path) {
+    std::ifstream file(std::string(TROVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The file on disk, registered as plain bytes (not built in) under a path of
+// its own; returns the locator.
+std::string registerCopy(const std::string& path) {
+    static std::vector<std::unique_ptr<std::vector<char>>> kept;
+    kept.push_back(std::make_unique<std::vector<char>>(sourceFile(path)));
+    IncbinBytes("copy/" + path, kept.back()->data(), kept.back()->size());
+    return "incbin::copy/" + path;
+}
+
+// Once decoded, a built-in file's pages are handed back to the system; read
+// again, they are the file as built.
+void expectBuiltInBytesIntact(const std::string& path) {
+    const ByteView bytes = IncbinFind("incbin::" + path);
+    const std::vector<char> file = sourceFile(path);
+    ASSERT_EQ(bytes.size, file.size());
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const char*>(bytes.data)));
+}
+
+// Every file of the media table is loaded, under its own name, as the plain
+// decode of its file gives it (the start-up decodes them ahead, the music in
+// pieces side by side).
 TEST_F(MainTest, StartUpLoadsTheWholeMediaTable) {
     struct Picture {
         const ImageRef& image;
@@ -140,6 +170,13 @@ TEST_F(MainTest, StartUpLoadsTheWholeMediaTable) {
         EXPECT_EQ(p.image->height, p.height);
         EXPECT_EQ(p.image->handleX, p.width * 0.5f);
         EXPECT_EQ(p.image->handleY, p.height * 0.5f);
+        // Decoded ahead from the built-in file, the picture is what a plain
+        // load of the file on disk gives.
+        const ImageRef plain = LoadImage(registerCopy(p.path));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(p.image->premultiplied == plain->premultiplied);
+        EXPECT_TRUE(p.image->spans == plain->spans);
+        expectBuiltInBytesIntact(p.path);
     }
 
     struct SoundRow {
@@ -165,6 +202,10 @@ TEST_F(MainTest, StartUpLoadsTheWholeMediaTable) {
         EXPECT_EQ(info.name, std::string("incbin::") + s.path);
         EXPECT_EQ(info.loop, s.loop);
         EXPECT_GT(info.sourceFrames, 0u);
+        const SoundRef plain = LoadSound(registerCopy(s.path));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(*platform_internal::soundSamples(s.sound) == *platform_internal::soundSamples(plain));
+        expectBuiltInBytesIntact(s.path);
     }
 
     EXPECT_EQ(AppTitle, "TROVIK");

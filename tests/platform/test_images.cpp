@@ -141,44 +141,6 @@ TEST_F(ImagesTest, HandlesFollowAutoMidHandle) {
     }
 }
 
-// A big picture decodes on a thread of its own: its size and handle are
-// there at once, and it draws and collides exactly as the same pixels made
-// in place. Damage found in its pixels leaves a picture that shows nothing.
-TEST_F(ImagesTest, BigPicturesDecodeAsideAndComeOutTheSame) {
-    PngRecipe recipe{300, 260, PNG_COLOR_TYPE_RGBA, 8, {}};
-    for (int t = 0; t < 300 * 260; ++t) {
-        const int x = t % 300, y = t / 300;
-        const bool inside = (x - 150) * (x - 150) + (y - 130) * (y - 130) < 100 * 100;
-        recipe.rows.insert(recipe.rows.end(),
-                           {std::uint8_t(x), std::uint8_t(y), 90, std::uint8_t(inside ? 255 : x % 3 * 60)});
-    }
-    const std::vector<std::uint8_t> png = encodePng(recipe);
-    AutoMidHandle(1);
-    const ImageRef loaded = LoadImage(registerBytes("test/big.png", png));
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->width, 300);
-    EXPECT_EQ(loaded->height, 260);
-    EXPECT_EQ(loaded->handleX, 150.0f);
-    const ImageRef made = CreateImage(300, 260, recipe.rows.data());
-    const ImageRef dot = CreateImage(1, 1, std::vector<std::uint8_t>{1, 1, 1, 255}.data());
-    SetRotation(30);
-    EXPECT_EQ(ImagesCollide(loaded, 350, 350, 0, dot, 350 + 95, 350, 0),
-              ImagesCollide(made, 350, 350, 0, dot, 350 + 95, 350, 0));
-    SetRotation(0);
-    platform_internal::awaitPicture(*loaded);
-    EXPECT_EQ(loaded->premultiplied, made->premultiplied);
-    EXPECT_EQ(loaded->spans, made->spans);
-
-    std::vector<std::uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
-    const ImageRef damaged = LoadImage(registerBytes("test/big-cut.png", cut));
-    ASSERT_NE(damaged, nullptr);
-    EXPECT_FALSE(ImagesCollide(damaged, 350, 350, 0, made, 350, 350, 0));
-    SetClsColor(7, 7, 7);
-    Cls();
-    DrawImage(damaged, 350, 350);
-    EXPECT_EQ(headless::Pixel(350, 350), 0x070707u);
-}
-
 TEST_F(ImagesTest, WhatIsNotAReadablePngGivesNull) {
     const PngRecipe recipe{4, 4, PNG_COLOR_TYPE_RGBA, 8, std::vector<std::uint8_t>(64, 200)};
     const std::vector<std::uint8_t> good = encodePng(recipe);

@@ -1,5 +1,5 @@
-// The game's own sounds through the real mixer: the music streamed across
-// its loop point, and the loudest moment a run can make.
+// The game's own sounds through the real mixer: the music across its loop
+// point, and the loudest moment a run can make.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -57,19 +57,25 @@ bool fullScale(std::int16_t sample) {
     return sample >= 32767 || sample <= -32767;
 }
 
-// Two minutes and then some, in the device's pieces: the mixer plays the
-// streamed music sample for sample as the whole decode, on across the loop
-// point, and the voice is still there at the end.
-TEST(GameMix, StreamedMusicPlaysAsTheWholeDecodeAcrossItsLoopPoint) {
+// The music as loaded is the plain decode of its file, sample for sample
+// (it is decoded in pieces side by side), and the mixer plays it on across
+// its loop point without a seam, for as long as a run lasts.
+TEST(GameMix, MusicIsThePlainDecodeAndLoopsWithoutASeam) {
     const std::vector<std::int16_t>& whole = wholeMusic();
     ASSERT_EQ(whole.size(), 2u * 5292000);
     const SoundRef music = loadGameSound("assets/sounds/trovik.OGG", SOUND_LOOP);
     ASSERT_TRUE(music);
-    std::vector<Voice> voices{platform_internal::startVoice(music)};
+    const platform_internal::SampleData samples = platform_internal::soundSamples(music);
+    ASSERT_TRUE(samples);
+    ASSERT_TRUE(*samples == whole) << "the music differs from the plain decode of its file";
+
+    Voice voice = platform_internal::startVoice(music);
+    voice.position = whole.size() - 2 * 44100;  // a second before the loop point
+    std::vector<Voice> voices{voice};
     platform_internal::Limiter limiter;
     std::vector<std::int16_t> out(2048);
-    const std::size_t total = whole.size() + 2 * 44100 * 2;
-    for (std::size_t at = 0; at < total; at += out.size()) {
+    for (std::size_t at = voice.position; at < voice.position + 2 * whole.size() + 2 * 44100;
+         at += out.size()) {
         mixVoices(voices, out.data(), out.size(), limiter);
         ASSERT_EQ(voices.size(), 1u) << "the music stopped at sample " << at;
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -105,7 +111,7 @@ TEST(GameMix, LoudestMomentNeverReachesFullScale) {
     }
     int peak = 0;
     for (std::size_t offset = 0; offset < kSecond; offset += kSecond / 20) {
-        std::vector<Voice> voices{{music, offset, false, nullptr}};
+        std::vector<Voice> voices{{music, offset, false}};
         for (const SoundRef& effect : effects) voices.push_back(platform_internal::startVoice(effect));
         std::vector<std::int16_t> out(3 * kSecond);
         platform_internal::Limiter limiter;

@@ -230,21 +230,6 @@ TEST(SoundWav, RandomDamageNeverCrashes) {
 // Ogg Vorbis
 // ---------------------------------------------------------------------------
 
-// Everything a voice plays until it ends (or `limit` samples), read in
-// pieces of `piece` samples as a device would ask for them.
-std::vector<std::int16_t> playOut(const SoundRef& sound, std::size_t limit, std::size_t piece = 2048) {
-    Voice voice = platform_internal::startVoice(sound);
-    EXPECT_TRUE(voice.stream);
-    std::vector<std::int16_t> heard;
-    if (!voice.stream) return heard;
-    std::vector<std::int16_t> buffer(piece);
-    while (heard.size() < limit && !voice.stream->ended()) {
-        const std::size_t got = voice.stream->read(buffer.data(), std::min(piece, limit - heard.size()));
-        heard.insert(heard.end(), buffer.begin(), buffer.begin() + got);
-    }
-    return heard;
-}
-
 // The same bytes decoded whole by vorbisfile, as they are in the file.
 std::vector<std::int16_t> decodeWhole(const Bytes& ogg) {
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(ogg.data()), ogg.size(), "rb");
@@ -261,7 +246,14 @@ std::vector<std::int16_t> decodeWhole(const Bytes& ogg) {
     return pcm;
 }
 
-TEST(SoundOgg, StreamsFromMemoryInTheMixFormat) {
+// Long tracks are decoded in pieces side by side; tests pick how many, and
+// put it back to the machine's own choice afterwards.
+struct Pieces {
+    explicit Pieces(int pieces) { platform_internal::decodeInPieces(pieces); }
+    ~Pieces() { platform_internal::decodeInPieces(0); }
+};
+
+TEST(SoundOgg, DecodesWholeFromMemoryIntoTheMixFormat) {
     struct Case {
         int channels;
         int rate;
@@ -270,77 +262,60 @@ TEST(SoundOgg, StreamsFromMemoryInTheMixFormat) {
     for (const Case& c : {Case{2, 44100, 44100}, Case{1, 22050, 11025}}) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
         const Bytes ogg = encodeTone(c.channels, c.rate, c.frames, 440.0, 0.5f);
-        const SoundRef sound = loadBytes("t/tone.ogg", ogg);
+        const SoundRef sound = loadBytes("t/tone.ogg", ogg, SOUND_LOOP);
         ASSERT_TRUE(sound);
-        EXPECT_FALSE(soundSamples(sound));  // nothing decoded at load
         const SoundInfo info = GetSoundInfo(sound);
         EXPECT_EQ(info.sourceRate, c.rate);
         EXPECT_EQ(info.sourceChannels, c.channels);
         EXPECT_EQ(info.sourceFrames, static_cast<std::size_t>(c.frames));
-        EXPECT_FALSE(info.loop);
-        const auto heard = playOut(sound, 1 << 22, 1000);
-        EXPECT_NEAR(heard.size() / 2.0, c.frames * 44100.0 / c.rate, 64);
+        EXPECT_TRUE(info.loop);
+        const auto& mixed = *soundSamples(sound);
+        EXPECT_NEAR(mixed.size() / 2.0, c.frames * 44100.0 / c.rate, 64);
         // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt 2 of full scale.
-        EXPECT_NEAR(rms(heard), 0.5 / std::sqrt(2.0) * 32767, 1200);
+        EXPECT_NEAR(rms(mixed), 0.5 / std::sqrt(2.0) * 32767, 1200);
         if (c.channels == 2 && c.rate == 44100) {
-            EXPECT_EQ(heard, decodeWhole(ogg));
+            EXPECT_EQ(mixed, decodeWhole(ogg));
         }
     }
 }
 
-// A looping stream gives the whole decode over and over, its first sample
-// right after its last, however the device cuts its buffers; it never ends.
-TEST(SoundOgg, LoopingStreamRepeatsTheWholeDecodeWithoutASeam) {
-    const Bytes ogg = encodeTone(2, 44100, 3000, 330.0, 0.4f);
-    const std::vector<std::int16_t> whole = decodeWhole(ogg);
-    ASSERT_EQ(whole.size(), 6000u);
-    const SoundRef sound = loadBytes("t/loop.ogg", ogg, SOUND_LOOP);
-    ASSERT_TRUE(sound);
-    Voice voice = platform_internal::startVoice(sound);
-    ASSERT_TRUE(voice.stream);
-    std::vector<std::int16_t> heard;
-    for (std::size_t piece : {2048u, 6u, 4000u, 1022u, 5998u, 12002u, 2u}) {
-        std::vector<std::int16_t> buffer(piece);
-        ASSERT_EQ(voice.stream->read(buffer.data(), piece), piece);
-        heard.insert(heard.end(), buffer.begin(), buffer.end());
+// However the track is cut into pieces, laid end to end they are the plain
+// decode, sample for sample, across every seam.
+TEST(SoundOgg, PiecesDecodedSideBySideAreThePlainDecode) {
+    const Bytes ogg = encodeTone(2, 44100, 3 * 44100 + 17, 523.25, 0.6f);
+    const std::vector<std::int16_t> plain = decodeWhole(ogg);
+    ASSERT_EQ(plain.size(), 2u * (3 * 44100 + 17));
+    for (int pieces : {1, 2, 3, 7, 8}) {
+        SCOPED_TRACE(testing::Message() << pieces << " pieces");
+        const Pieces fixed(pieces);
+        const SoundRef sound = loadBytes("t/pieces.ogg", ogg);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(*soundSamples(sound), plain);
     }
-    EXPECT_FALSE(voice.stream->ended());
-    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], whole[i % whole.size()]) << i;
-    // Each voice has its own decoder, starting at the start.
-    Voice second = platform_internal::startVoice(sound);
-    std::vector<std::int16_t> start(100);
-    ASSERT_EQ(second.stream->read(start.data(), start.size()), start.size());
-    EXPECT_TRUE(std::equal(start.begin(), start.end(), whole.begin()));
 }
 
+// Damaged files give nothing or what the plain decode of them gives: a piece
+// that meets damage sends the whole file the plain way.
 TEST(SoundOgg, DamagedStreamsNeverCrash) {
-    const Bytes ogg = encodeTone(2, 44100, 8000, 300.0, 0.4f);
+    const Bytes ogg = encodeTone(2, 44100, 20000, 300.0, 0.4f);
     EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes{'O', 'g', 'g', 'S', 1, 2, 3}));
     EXPECT_FALSE(loadBytes("t/bad.ogg", Bytes(ogg.begin(), ogg.begin() + 40)));
-    // Cut in its audio, a stream still gives what it holds, never more, and
-    // a looping one that gives nothing at all ends rather than spinning.
-    for (const int flags : {0, 1}) {
-        if (const SoundRef half =
-                loadBytes("t/half.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2), flags)) {
-            const auto heard = playOut(half, flags ? 1 << 16 : 1 << 22);
-            if (!flags) {
-                EXPECT_LT(heard.size(), 2u * 8000);
-            }
-        }
+    const Pieces fixed(4);
+    const Bytes half(ogg.begin(), ogg.begin() + ogg.size() / 2);
+    if (const SoundRef sound = loadBytes("t/half.ogg", half)) {
+        EXPECT_LT(GetSoundInfo(sound).sourceFrames, 20000u);
+        EXPECT_EQ(*soundSamples(sound), decodeWhole(half));
     }
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {
         Bytes bytes = ogg;
         for (int i = 0; i < 8; ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
-        for (const int flags : {0, 1}) {
-            if (const SoundRef sound = loadBytes("t/fuzz.ogg", bytes, flags)) {
-                std::vector<Voice> voices{platform_internal::startVoice(sound)};
-                platform_internal::Limiter limiter;
-                std::vector<std::int16_t> out(4096);
-                for (int i = 0; i < 40 && !voices.empty(); ++i)
-                    mixVoices(voices, out.data(), out.size(), limiter);
-            }
-        }
+        const SoundRef inPieces = loadBytes("t/fuzz.ogg", bytes);
+        platform_internal::decodeInPieces(1);
+        const SoundRef plain = loadBytes("t/fuzz.ogg", bytes);
+        platform_internal::decodeInPieces(4);
+        ASSERT_EQ(inPieces == nullptr, plain == nullptr) << round;
+        if (plain) ASSERT_TRUE(*soundSamples(inPieces) == *soundSamples(plain)) << round;
     }
 }
 
@@ -355,8 +330,8 @@ SampleData data(std::vector<std::int16_t> v) {
 // Below the knee the mix is the sum at the mixer's gain; past it the curve
 // goes on rising, smoothly, and never reaches full scale, whatever piles up.
 TEST(SoundMixer, VoicesSumAtTheGainAndTheLimiterNeverReachesFullScale) {
-    std::vector<Voice> voices{{data({100, -100, 3000, -3000, 20000, 7}), 0, false, nullptr},
-                              {data({50, 50, 3000, -3000, 12767, -7}), 0, false, nullptr}};
+    std::vector<Voice> voices{{data({100, -100, 3000, -3000, 20000, 7}), 0, false},
+                              {data({50, 50, 3000, -3000, 12767, -7}), 0, false}};
     std::vector<std::int16_t> out(6, 1);
     platform_internal::Limiter limiter;
     mixVoices(voices, out.data(), out.size(), limiter);
@@ -378,7 +353,7 @@ TEST(SoundMixer, VoicesSumAtTheGainAndTheLimiterNeverReachesFullScale) {
     // A dozen full-scale voices at once.
     std::vector<Voice> loud;
     for (int i = 0; i < 12; ++i)
-        loud.push_back({data(std::vector<std::int16_t>(64, i % 2 ? 32767 : -32768)), 0, false, nullptr});
+        loud.push_back({data(std::vector<std::int16_t>(64, i % 2 ? 32767 : -32768)), 0, false});
     std::vector<std::int16_t> mixed(64);
     mixVoices(loud, mixed.data(), mixed.size(), limiter);
     for (std::int16_t sample : mixed) EXPECT_GT(std::abs(static_cast<int>(sample)), 0);
@@ -394,8 +369,8 @@ TEST(SoundMixer, LimiterRidesALongPileUpAtTheKneeAndLetsGo) {
         tone[i] = static_cast<std::int16_t>(i / 2 % 50 < 25 ? 26000 : -26000);
     for (std::size_t i = 0; i < quiet.size(); ++i)
         quiet[i] = static_cast<std::int16_t>(i / 2 % 40 < 20 ? 3000 : -3000);
-    std::vector<Voice> voices{{data(quiet), 0, false, nullptr}};
-    for (int i = 0; i < 4; ++i) voices.push_back({data(tone), 0, false, nullptr});
+    std::vector<Voice> voices{{data(quiet), 0, false}};
+    for (int i = 0; i < 4; ++i) voices.push_back({data(tone), 0, false});
     platform_internal::Limiter limiter;
     std::vector<std::int16_t> out(quiet.size());
     for (std::size_t at = 0; at < out.size(); at += 1024) {
@@ -418,7 +393,7 @@ TEST(SoundMixer, LimiterRidesALongPileUpAtTheKneeAndLetsGo) {
 TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
     std::vector<std::int16_t> loop(2 * 7);
     for (std::size_t i = 0; i < loop.size(); ++i) loop[i] = static_cast<std::int16_t>(i + 1);
-    std::vector<Voice> voices{{data(loop), 0, true, nullptr}};
+    std::vector<Voice> voices{{data(loop), 0, true}};
     // Buffers of odd sizes, one longer than the mixer's inner block.
     std::vector<std::int16_t> heard;
     platform_internal::Limiter limiter;
@@ -433,9 +408,9 @@ TEST(SoundMixer, LoopedVoiceWrapsSeamlesslyAcrossCallsAndBlocks) {
 }
 
 TEST(SoundMixer, FinishedOneShotIsDroppedAndLeavesSilence) {
-    std::vector<Voice> voices{{data({1, 2, 3, 4}), 0, false, nullptr},
-                              {data(std::vector<std::int16_t>(4000, 9)), 0, false, nullptr},
-                              {data({}), 0, true, nullptr}};
+    std::vector<Voice> voices{{data({1, 2, 3, 4}), 0, false},
+                              {data(std::vector<std::int16_t>(4000, 9)), 0, false},
+                              {data({}), 0, true}};
     std::vector<std::int16_t> out(1000);
     platform_internal::Limiter limiter;
     mixVoices(voices, out.data(), out.size(), limiter);
