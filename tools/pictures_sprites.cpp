@@ -76,7 +76,7 @@ void enemyOutward(Canvas& cv, const Frame& f) {
     glow(cv, big, kSky, f.l(4.0), 0.42);
     rimmed(cv, big, lit(kSky, f, 18.0), f);
     BodyStyle inner = lit(lighten(kSky, 0.25), f, 12.0);
-    inner.line = f.l(1.5);
+    inner.line = f.l(1.0);
     body(cv, star(f.p(0, 0), 4, f.l(12.0), f.l(5.0), f.turnDeg - 45.0), inner);
     hotCore(cv, f.p(0, 0), f.l(3.5), hex(0xbfe4ff));
 }
@@ -86,7 +86,7 @@ void enemyTurret(Canvas& cv, const Frame& f) {
     glow(cv, hull, kRed, f.l(4.0), 0.42);
     rimmed(cv, hull, lit(kRed, f, 20.0), f);
     BodyStyle plate = lit(darken(kRed, 0.15), f, 13.0);
-    plate.line = f.l(1.5);
+    plate.line = f.l(1.0);
     body(cv, offset(star(f.p(0, 0), 6, f.l(10.5), f.l(10.5), f.turnDeg + 30.0), f.l(1.0)), plate);
     for (int i = 0; i < 6; ++i) {
         BodyStyle rivet = lit(hex(0xffb0a0), f, 2.0);
@@ -139,7 +139,7 @@ void enemySaw(Canvas& cv, const Frame& f) {
     glow(cv, blade, kYellow, f.l(4.0), 0.42);
     rimmed(cv, blade, lit(kYellow, f, 20.0), f);
     BodyStyle hub = lit(darken(kYellow, 0.25), f, 9.0);
-    hub.line = f.l(1.5);
+    hub.line = f.l(1.0);
     body(cv, ring(f.p(0, 0), f.l(7.0), f.l(5.0)), hub);
 }
 
