@@ -1218,6 +1218,24 @@ void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
     }
 }
 
+namespace {
+
+// How finely DrawOval measures the edge: each pixel row is cut into this many
+// lines, and along each line the ellipse's span is exact.
+constexpr int kOvalLines = 16;
+
+// The flat fill at a share of its alpha (coverage in 256ths, 0 to 256).
+Fill partOfFill(const Fill& fill, std::uint32_t coverage256) {
+    Fill part;
+    part.red = static_cast<std::uint32_t>((std::uint64_t{fill.red} * coverage256) >> 8);
+    part.green = static_cast<std::uint32_t>((std::uint64_t{fill.green} * coverage256) >> 8);
+    part.blue = static_cast<std::uint32_t>((std::uint64_t{fill.blue} * coverage256) >> 8);
+    part.keep = 65536u - static_cast<std::uint32_t>((std::uint64_t{65536u - fill.keep} * coverage256) >> 8);
+    return part;
+}
+
+}  // namespace
+
 void DrawOval(float x, float y, float width, float height) {
     record(headless::DrawCall::kOval, "", x, y, width, height);
     if (nothingShows() || width == 0.0f || height == 0.0f) return;
@@ -1232,7 +1250,7 @@ void DrawOval(float x, float y, float width, float height) {
     const double cy = y + halfW * sx * sn + halfH * sy * cs;
     const double ra = std::fabs(halfW * sx), rb = std::fabs(halfH * sy);  // semi-axes on screen
     // Inside when (d . axisX / ra)^2 + (d . axisY / rb)^2 <= 1, d from the
-    // centre: per row a quadratic A dx^2 + B dx + C <= 0.
+    // centre: along a line y = const a quadratic A dx^2 + B dx + C <= 0.
     const double p = 1.0 / (ra * ra), q = 1.0 / (rb * rb);
     const double qa = cs * cs * p + sn * sn * q;
     const double qb = 2.0 * cs * sn * (p - q);
@@ -1243,19 +1261,56 @@ void DrawOval(float x, float y, float width, float height) {
         return;
     }
     const Fill fill = makeFill(s.red, s.green, s.blue, effectiveAlpha());
+    const double columns = fb.width;
     const int row0 = static_cast<int>(std::max(std::floor(cy - reachY), 0.0));
     const int row1 = static_cast<int>(std::min(std::ceil(cy + reachY), static_cast<double>(fb.height)));
+    // Smooth edges that never leave the ellipse: a pixel takes the share of
+    // its area that lies inside, measured on kOvalLines lines across its row;
+    // the pixels that every line crosses whole take the plain fill.
+    double left[kOvalLines], right[kOvalLines];
     for (int py = row0; py < row1; ++py) {
-        // Pixels whose centres lie inside.
-        const double dy = py + 0.5 - cy;
-        const double b = qb * dy, c = qc * dy * dy - 1.0;
-        const double disc = b * b - 4.0 * qa * c;
-        if (disc < 0) continue;
-        const double root = std::sqrt(disc);
-        const double left = cx + (-b - root) / (2.0 * qa), right = cx + (-b + root) / (2.0 * qa);
-        const double columns = fb.width;
-        const int c0 = static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, columns));
-        const int c1 = static_cast<int>(std::clamp(std::floor(right - 0.5) + 1.0, 0.0, columns));
-        if (c0 < c1) fillSpan(fb.pixels.data() + static_cast<std::size_t>(py) * fb.width + c0, c1 - c0, fill);
+        double outerLeft = columns, innerLeft = 0.0, innerRight = columns, outerRight = 0.0;
+        bool crossed = false, allCrossed = true;
+        for (int k = 0; k < kOvalLines; ++k) {
+            const double dy = py + (k + 0.5) / kOvalLines - cy;
+            const double b = qb * dy, c = qc * dy * dy - 1.0;
+            const double disc = b * b - 4.0 * qa * c;
+            if (disc <= 0) {
+                left[k] = right[k] = 0.0;
+                allCrossed = false;
+                continue;
+            }
+            const double root = std::sqrt(disc);
+            left[k] = std::clamp(cx + (-b - root) / (2.0 * qa), 0.0, columns);
+            right[k] = std::clamp(cx + (-b + root) / (2.0 * qa), 0.0, columns);
+            if (left[k] >= right[k]) {
+                allCrossed = false;
+                continue;
+            }
+            crossed = true;
+            outerLeft = std::min(outerLeft, left[k]), innerLeft = std::max(innerLeft, left[k]);
+            innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
+        }
+        if (!crossed) continue;
+        std::uint32_t* pixels = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;
+        int whole0 = 0, whole1 = 0;  // the columns covered whole
+        if (allCrossed && std::ceil(innerLeft) < std::floor(innerRight)) {
+            whole0 = static_cast<int>(std::ceil(innerLeft));
+            whole1 = static_cast<int>(std::floor(innerRight));
+            fillSpan(pixels + whole0, whole1 - whole0, fill);
+        }
+        const int edge0 = static_cast<int>(std::floor(outerLeft));
+        const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
+        for (int column = edge0; column < edge1; ++column) {
+            if (column == whole0 && whole0 < whole1) {
+                column = whole1 - 1;
+                continue;
+            }
+            double inside = 0.0;
+            for (int k = 0; k < kOvalLines; ++k)
+                inside += std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
+            const auto coverage256 = static_cast<std::uint32_t>(std::lround(inside * 256.0 / kOvalLines));
+            if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
+        }
     }
 }
