@@ -1221,8 +1221,9 @@ void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
 namespace {
 
 // How finely DrawOval measures the edge: each pixel row is cut into this many
-// lines, and along each line the ellipse's span is exact.
-constexpr int kOvalLines = 16;
+// lines, and along each line the ellipse's span is exact. Eight give even the
+// flattest stretch of edge nine shades, for eight square roots a row.
+constexpr int kOvalLines = 8;
 
 // The flat fill at a share of its alpha (coverage in 256ths, 0 to 256).
 Fill partOfFill(const Fill& fill, std::uint32_t coverage256) {
@@ -1261,56 +1262,58 @@ void DrawOval(float x, float y, float width, float height) {
         return;
     }
     const Fill fill = makeFill(s.red, s.green, s.blue, effectiveAlpha());
-    const double columns = fb.width;
+    const double columns = fb.width, half = 0.5 / qa;
     const int row0 = static_cast<int>(std::max(std::floor(cy - reachY), 0.0));
     const int row1 = static_cast<int>(std::min(std::ceil(cy + reachY), static_cast<double>(fb.height)));
     // Smooth edges that never leave the ellipse: a pixel takes the share of
-    // its area that lies inside, measured on kOvalLines lines across its row;
-    // the pixels that every line crosses whole take the plain fill.
+    // its area that lies inside, measured on kOvalLines lines across its row
+    // (exact along each line). Between the edges every line that crosses the
+    // row covers the pixel whole, so there the share is the same for all.
     double left[kOvalLines], right[kOvalLines];
     for (int py = row0; py < row1; ++py) {
         double outerLeft = columns, innerLeft = 0.0, innerRight = columns, outerRight = 0.0;
-        bool crossed = false, allCrossed = true;
+        int crossing = 0;
         for (int k = 0; k < kOvalLines; ++k) {
             const double dy = py + (k + 0.5) / kOvalLines - cy;
             const double b = qb * dy, c = qc * dy * dy - 1.0;
             const double disc = b * b - 4.0 * qa * c;
-            if (disc <= 0) {
-                left[k] = right[k] = 0.0;
-                allCrossed = false;
+            const double root = std::sqrt(std::max(disc, 0.0));
+            left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
+            right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
+            if (disc <= 0 || left[k] >= right[k]) {
+                left[k] = right[k] = 0.0;  // this line misses the ellipse (or the framebuffer)
                 continue;
             }
-            const double root = std::sqrt(disc);
-            left[k] = std::clamp(cx + (-b - root) / (2.0 * qa), 0.0, columns);
-            right[k] = std::clamp(cx + (-b + root) / (2.0 * qa), 0.0, columns);
-            if (left[k] >= right[k]) {
-                allCrossed = false;
-                continue;
-            }
-            crossed = true;
+            ++crossing;
             outerLeft = std::min(outerLeft, left[k]), innerLeft = std::max(innerLeft, left[k]);
             innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
         }
-        if (!crossed) continue;
+        if (crossing == 0) continue;
         std::uint32_t* pixels = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;
-        int whole0 = 0, whole1 = 0;  // the columns covered whole
-        if (allCrossed && std::ceil(innerLeft) < std::floor(innerRight)) {
-            whole0 = static_cast<int>(std::ceil(innerLeft));
-            whole1 = static_cast<int>(std::floor(innerRight));
-            fillSpan(pixels + whole0, whole1 - whole0, fill);
-        }
         const int edge0 = static_cast<int>(std::floor(outerLeft));
         const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
-        for (int column = edge0; column < edge1; ++column) {
-            if (column == whole0 && whole0 < whole1) {
-                column = whole1 - 1;
-                continue;
-            }
-            double inside = 0.0;
-            for (int k = 0; k < kOvalLines; ++k)
-                inside += std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
-            const auto coverage256 = static_cast<std::uint32_t>(std::lround(inside * 256.0 / kOvalLines));
-            if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
+        int middle0 = static_cast<int>(std::ceil(innerLeft)),
+            middle1 = static_cast<int>(std::floor(innerRight));
+        if (middle0 < middle1) {
+            const auto share = static_cast<std::uint32_t>(crossing * 256 / kOvalLines);
+            fillSpan(pixels + middle0, middle1 - middle0, share == 256 ? fill : partOfFill(fill, share));
+        } else {
+            middle0 = middle1 = edge1;  // no middle: every column is an edge
         }
+        auto edges = [&](int from, int to) {
+            for (int column = from; column < to; ++column) {
+                // Four sums, so the adds need not wait on one another.
+                double inside[4] = {0.0, 0.0, 0.0, 0.0};
+                for (int k = 0; k < kOvalLines; ++k) {
+                    inside[k % 4] +=
+                        std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
+                }
+                const double sum = (inside[0] + inside[1]) + (inside[2] + inside[3]);
+                const auto coverage256 = static_cast<std::uint32_t>(sum * (256.0 / kOvalLines) + 0.5);
+                if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
+            }
+        };
+        edges(edge0, middle0);
+        edges(middle1, edge1);
     }
 }
