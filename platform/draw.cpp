@@ -1342,6 +1342,25 @@ void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
     }
 }
 
+namespace {
+
+// How finely DrawOval measures the edge: each pixel row is cut into this many
+// lines, and along each line the ellipse's span is exact. Eight give even the
+// flattest stretch of edge nine shades, for eight square roots a row.
+constexpr int kOvalLines = 8;
+
+// The flat fill at a share of its alpha (coverage in 256ths, 0 to 256).
+Fill partOfFill(const Fill& fill, std::uint32_t coverage256) {
+    Fill part;
+    part.red = static_cast<std::uint32_t>((std::uint64_t{fill.red} * coverage256) >> 8);
+    part.green = static_cast<std::uint32_t>((std::uint64_t{fill.green} * coverage256) >> 8);
+    part.blue = static_cast<std::uint32_t>((std::uint64_t{fill.blue} * coverage256) >> 8);
+    part.keep = 65536u - static_cast<std::uint32_t>((std::uint64_t{65536u - fill.keep} * coverage256) >> 8);
+    return part;
+}
+
+}  // namespace
+
 void DrawOval(float x, float y, float width, float height) {
     record(headless::DrawCall::kOval, "", x, y, width, height);
     if (nothingShows() || width == 0.0f || height == 0.0f) return;
@@ -1356,7 +1375,7 @@ void DrawOval(float x, float y, float width, float height) {
     const double cy = y + halfW * sx * sn + halfH * sy * cs;
     const double ra = std::fabs(halfW * sx), rb = std::fabs(halfH * sy);  // semi-axes on screen
     // Inside when (d . axisX / ra)^2 + (d . axisY / rb)^2 <= 1, d from the
-    // centre: per row a quadratic A dx^2 + B dx + C <= 0.
+    // centre: along a line y = const a quadratic A dx^2 + B dx + C <= 0.
     const double p = 1.0 / (ra * ra), q = 1.0 / (rb * rb);
     const double qa = cs * cs * p + sn * sn * q;
     const double qb = 2.0 * cs * sn * (p - q);
@@ -1367,19 +1386,58 @@ void DrawOval(float x, float y, float width, float height) {
         return;
     }
     const Fill fill = makeFill(s.red, s.green, s.blue, effectiveAlpha());
+    const double columns = fb.width, half = 0.5 / qa;
     const int row0 = static_cast<int>(std::max(std::floor(cy - reachY), 0.0));
     const int row1 = static_cast<int>(std::min(std::ceil(cy + reachY), static_cast<double>(fb.height)));
+    // Smooth edges that never leave the ellipse: a pixel takes the share of
+    // its area that lies inside, measured on kOvalLines lines across its row
+    // (exact along each line). Between the edges every line that crosses the
+    // row covers the pixel whole, so there the share is the same for all.
+    double left[kOvalLines], right[kOvalLines];
     for (int py = row0; py < row1; ++py) {
-        // Pixels whose centres lie inside.
-        const double dy = py + 0.5 - cy;
-        const double b = qb * dy, c = qc * dy * dy - 1.0;
-        const double disc = b * b - 4.0 * qa * c;
-        if (disc < 0) continue;
-        const double root = std::sqrt(disc);
-        const double left = cx + (-b - root) / (2.0 * qa), right = cx + (-b + root) / (2.0 * qa);
-        const double columns = fb.width;
-        const int c0 = static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, columns));
-        const int c1 = static_cast<int>(std::clamp(std::floor(right - 0.5) + 1.0, 0.0, columns));
-        if (c0 < c1) fillSpan(fb.pixels.data() + static_cast<std::size_t>(py) * fb.width + c0, c1 - c0, fill);
+        double outerLeft = columns, innerLeft = 0.0, innerRight = columns, outerRight = 0.0;
+        int crossing = 0;
+        for (int k = 0; k < kOvalLines; ++k) {
+            const double dy = py + (k + 0.5) / kOvalLines - cy;
+            const double b = qb * dy, c = qc * dy * dy - 1.0;
+            const double disc = b * b - 4.0 * qa * c;
+            const double root = std::sqrt(std::max(disc, 0.0));
+            left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
+            right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
+            if (disc <= 0 || left[k] >= right[k]) {
+                left[k] = right[k] = 0.0;  // this line misses the ellipse (or the framebuffer)
+                continue;
+            }
+            ++crossing;
+            outerLeft = std::min(outerLeft, left[k]), innerLeft = std::max(innerLeft, left[k]);
+            innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
+        }
+        if (crossing == 0) continue;
+        std::uint32_t* pixels = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;
+        const int edge0 = static_cast<int>(std::floor(outerLeft));
+        const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
+        int middle0 = static_cast<int>(std::ceil(innerLeft)),
+            middle1 = static_cast<int>(std::floor(innerRight));
+        if (middle0 < middle1) {
+            const auto share = static_cast<std::uint32_t>(crossing * 256 / kOvalLines);
+            fillSpan(pixels + middle0, middle1 - middle0, share == 256 ? fill : partOfFill(fill, share));
+        } else {
+            middle0 = middle1 = edge1;  // no middle: every column is an edge
+        }
+        auto edges = [&](int from, int to) {
+            for (int column = from; column < to; ++column) {
+                // Four sums, so the adds need not wait on one another.
+                double inside[4] = {0.0, 0.0, 0.0, 0.0};
+                for (int k = 0; k < kOvalLines; ++k) {
+                    inside[k % 4] +=
+                        std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
+                }
+                const double sum = (inside[0] + inside[1]) + (inside[2] + inside[3]);
+                const auto coverage256 = static_cast<std::uint32_t>(sum * (256.0 / kOvalLines) + 0.5);
+                if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
+            }
+        };
+        edges(edge0, middle0);
+        edges(middle1, edge1);
     }
 }

@@ -105,8 +105,10 @@ void panel(Canvas& cv, Vec centre, double hw, double hh, Colour edge) {
 // Play screen
 // ---------------------------------------------------------------------------
 
-// Translucent rings, so the backdrop colour shows through and changes the
-// whole field's mood; a lane ring for every orbit the ship can take.
+// A dark, nearly opaque field: the backdrop colour comes through it as a
+// tint that sets the whole field's mood, never as a flood that a sprite of
+// the same colour could vanish in. Lanes between the orbits, a ring for every
+// orbit the ship can take, spokes and a dial at the rim stay as light marks.
 Canvas paintBackground() {
     Canvas cv(700, 700);
     const Shape field = disc(kMid, 338.0);
@@ -117,30 +119,30 @@ Canvas paintBackground() {
         const double r = length(p - kMid);
         const double rim = smoothstep(120.0, 338.0, r);
         const double lit = dot((p - kMid) * (1.0 / 338.0), kToLight);
-        Colour c = hex(0x000000, 0.08 + 0.32 * rim * rim);
-        if (lit > 0.0) c = mix(c, hex(0xffffff, 0.1), lit * 0.6);
+        Colour c = hex(0x060a1a, 0.76 + 0.08 * rim);
+        if (lit > 0.0) c = mix(c, hex(0x1c2648, c.a), lit * 0.5);
         cv.blend(x, y, c, cov);
     });
     // Alternating lanes between the orbits.
     for (int k = 0; k < 9; ++k) {
         const double r0 = 107.0 + 24.0 * k;
-        if (k % 2 == 0) fill(cv, ring(kMid, r0 + 12.0, 24.0), hex(0xffffff, 0.035));
+        if (k % 2 == 0) fill(cv, ring(kMid, r0 + 12.0, 24.0), hex(0x8fa8ff, 0.03));
     }
     for (int k = 0; k <= 8; ++k) {
         const double r = 110.0 + 24.0 * k;
-        fill(cv, ring(kMid, r, 1.2), hex(0xffffff, k == 0 ? 0.26 : 0.12));
+        fill(cv, ring(kMid, r, 1.2), hex(0xcfe0ff, k == 0 ? 0.22 : 0.1));
     }
     // Spokes every 30 degrees and a dial at the rim.
     for (int i = 0; i < 12; ++i) {
         fill(cv, capsule(kMid + polar(i * 30.0, 112.0), kMid + polar(i * 30.0, 314.0), 1.0),
-             hex(0xffffff, 0.06));
+             hex(0xcfe0ff, 0.05));
     }
     for (int i = 0; i < 120; ++i) {
         const double len = i % 10 == 0 ? 16.0 : (i % 5 == 0 ? 10.0 : 5.0);
         fill(cv, capsule(kMid + polar(i * 3.0, 330.0 - len), kMid + polar(i * 3.0, 330.0), 1.3),
-             hex(0xffffff, i % 10 == 0 ? 0.3 : 0.16));
+             hex(0xcfe0ff, i % 10 == 0 ? 0.3 : 0.16));
     }
-    fill(cv, ring(kMid, 318.0, 1.5), hex(0xffffff, 0.18));
+    fill(cv, ring(kMid, 318.0, 1.5), hex(0xcfe0ff, 0.16));
     return cv;
 }
 

@@ -2,8 +2,9 @@
 // and written by our own WAV writer; then the music (music.cpp).
 //
 // Every effect starts from silence, ends on exactly zero, carries no DC and
-// is normalised to the same peak a little under -1 dBFS, so that effects stand
-// clearly above the music (which peaks near -6 dBFS).
+// is set to the same loudness, clearly above the music, with its peak held
+// well under full scale: a run can start six effects in one frame (a ship hit
+// that ends the clock), and they all go into the mix over the music.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,14 +59,20 @@ struct Sound {
 // ---------------------------------------------------------------------------
 // Module state
 
-// Effects peak here: under -1 dBFS with room for the rounding to 16 bits.
-constexpr double kEffectPeakDb = -1.1;
+// How loud an effect is: the RMS of its loudest 50 milliseconds. -13 dBFS is
+// about 10 dB over the music's typical passages and 4 dB over all but its
+// loudest hundredth, so no effect hides under the music.
+constexpr double kEffectLoudnessDb = -13.0;
+constexpr double kLoudnessSeconds = 0.05;
+// No effect peaks above this, whatever its loudness: a sharp one stays
+// quieter rather than eat the headroom that stacked effects need.
+constexpr double kEffectCeilingDb = -3.0;
 
 // ---------------------------------------------------------------------------
 // Finishing and writing
 
-// Removes DC, fades the last `fadeSeconds` to zero, scales the peak to
-// kEffectPeakDb and writes the file.
+// Removes DC, fades the last `fadeSeconds` to zero, sets the loudness to
+// kEffectLoudnessDb (the peak held to kEffectCeilingDb) and writes the file.
 bool finish(Sound& s, const std::string& path, const std::string& infoName, double fadeSeconds = 0.02) {
     const int64_t fade = std::max<int64_t>(1, s.at(fadeSeconds));
     double peak = 0.0;
@@ -82,7 +89,22 @@ bool finish(Sound& s, const std::string& path, const std::string& infoName, doub
             peak = std::max(peak, std::fabs((*ch)[i]));
         }
     }
-    const double gain = peak > 0.0 ? expd(kEffectPeakDb / 20.0 * kLn10) / peak : 0.0;
+    // The loudest stretch of kLoudnessSeconds, both channels together.
+    auto energy = [&s](int64_t i) {
+        const double l = s.left[i];
+        return s.channels == 2 ? 0.5 * (l * l + s.right[i] * s.right[i]) : l * l;
+    };
+    const int64_t window = std::min<int64_t>(s.frames, s.at(kLoudnessSeconds));
+    double power = 0.0, loudest = 0.0;
+    for (int64_t i = 0; i < s.frames; ++i) {
+        power += energy(i);
+        if (i >= window) power -= energy(i - window);
+        if (i + 1 >= window) loudest = std::max(loudest, power);
+    }
+    const double rms = std::sqrt(loudest / static_cast<double>(window));
+    const double toLoudness = rms > 0.0 ? expd(kEffectLoudnessDb / 20.0 * kLn10) / rms : 0.0;
+    const double toCeiling = peak > 0.0 ? expd(kEffectCeilingDb / 20.0 * kLn10) / peak : 0.0;
+    const double gain = std::min(toLoudness, toCeiling);
     std::vector<int16_t> pcm;
     pcm.reserve(static_cast<size_t>(s.frames * s.channels));
     auto toPcm = [&](double v) {

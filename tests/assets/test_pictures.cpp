@@ -1,5 +1,6 @@
-// The committed pictures: every one at its path, of its size, 8-bit RGBA, and
-// clear or solid where the play screen needs it.
+// The committed pictures: every one at its path, of its size, 8-bit RGBA,
+// clear or solid where the play screen needs it, and every play sprite apart
+// from the field it flies over whatever colour the backdrop takes.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,8 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,143 @@ TEST(PicturesAlpha, TitleIsOpaqueEverywhere) {
         for (int x = 0; x < 700; ++x) notOpaque += pic.alpha(x, y) != 255;
     }
     EXPECT_EQ(notOpaque, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Every play sprite stands out on the field, whatever the backdrop colour
+// ---------------------------------------------------------------------------
+
+// CIE L*a*b* (D65) of an 8-bit sRGB colour.
+struct Lab {
+    double l, a, b;
+};
+
+Lab labOf(double red, double green, double blue) {
+    auto linear = [](double c) {
+        c /= 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(red), g = linear(green), b = linear(blue);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : t * 24389.0 / 3132.0 + 4.0 / 29.0; };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+// CIE76: told apart at a glance from 25 on.
+bool apart(const Lab& p, const Lab& q) {
+    const double dl = p.l - q.l, da = p.a - q.a, db = p.b - q.b;
+    return dl * dl + da * da + db * db >= 25.0 * 25.0;
+}
+
+// The field where play happens (radius 140 to 320): the background picture
+// over a backdrop colour, averaged over each of three bands (the lanes and
+// the darkening toward the rim differ), once as it is and once darkened as
+// inside the ship's orbit, where the game lays a black disc at alpha 0.2
+// over it. Every colour that the game picks (red + green + blue = 255) is
+// tried; many give the same field colour once rounded, so each field colour
+// is tried once, with one backdrop colour that gives it.
+struct FieldColour {
+    int rgb[3];
+    int backdrop[3];
+};
+
+std::vector<FieldColour> fieldColours(const Picture& background) {
+    std::vector<FieldColour> out;
+    std::set<int> seen;
+    for (const auto& [from, to] : {std::pair{140.0, 200.0}, {200.0, 260.0}, {260.0, 320.0}}) {
+        // The band's mean over a backdrop colour c is fixed + through * c.
+        double fixed[3] = {0.0, 0.0, 0.0}, through = 0.0;
+        int count = 0;
+        for (int y = 0; y < 700; ++y) {
+            for (int x = 0; x < 700; ++x) {
+                const double r = fromCentre(x, y);
+                if (r < from || r >= to) continue;
+                const uint8_t* t = background.texel(x, y);
+                for (int c = 0; c < 3; ++c) fixed[c] += t[c] * (t[3] / 255.0);
+                through += 1.0 - t[3] / 255.0;
+                ++count;
+            }
+        }
+        for (double& v : fixed) v /= count;
+        through /= count;
+        for (const double orbitDisc : {1.0, 0.8}) {
+            for (int blue = 0; blue <= 255; ++blue) {
+                for (int red = 0; red <= 255 - blue; ++red) {
+                    const int backdrop[3] = {red, 255 - blue - red, blue};
+                    FieldColour field{{}, {backdrop[0], backdrop[1], backdrop[2]}};
+                    for (int c = 0; c < 3; ++c)
+                        field.rgb[c] =
+                            static_cast<int>(std::lround((fixed[c] + through * backdrop[c]) * orbitDisc));
+                    if (seen.insert(field.rgb[0] << 16 | field.rgb[1] << 8 | field.rgb[2]).second)
+                        out.push_back(field);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Each sprite's body, the texels at alpha 128 or more that collide, shows
+// over the field as the game draws it; at least 80 % of them must stand
+// apart from the field on every field colour. A sprite that sinks into one
+// backdrop colour is a sprite the player loses on that level.
+TEST(PicturesContrast, EveryPlaySpriteStandsApartFromTheFieldOnEveryBackdrop) {
+    const Picture background = readPicture("assets/images/other/background.png");
+    ASSERT_EQ(background.rgba.size(), 700u * 700u * 4u);
+    const std::vector<FieldColour> fields = fieldColours(background);
+    ASSERT_GT(fields.size(), 100u);
+    std::vector<Lab> fieldLab;
+    for (const FieldColour& field : fields)
+        fieldLab.push_back(labOf(field.rgb[0], field.rgb[1], field.rgb[2]));
+
+    const char* const sprites[] = {
+        "enemy/enemy1.png",  "enemy/enemy2.png",        "enemy/enemy3.png",    "enemy/enemy4.png",
+        "enemy/enemy5.png",  "enemy/enemy6.png",        "enemy/enemy7.png",    "bullet/bulletEnemy3.png",
+        "other/player2.png", "bullet/bulletPlayer.png", "other/extraTime.png", "other/extraEnergy.png",
+    };
+    for (const char* name : sprites) {
+        const Picture sprite = readPicture(std::string("assets/images/") + name);
+        ASSERT_FALSE(sprite.rgba.empty()) << name;
+        struct Texel {
+            double rgb[3];
+            double alpha;
+            Lab lab;
+        };
+        std::vector<Texel> body;
+        for (int y = 0; y < sprite.height; ++y) {
+            for (int x = 0; x < sprite.width; ++x) {
+                const uint8_t* t = sprite.texel(x, y);
+                if (t[3] >= 128)
+                    body.push_back(
+                        {{1.0 * t[0], 1.0 * t[1], 1.0 * t[2]}, t[3] / 255.0, labOf(t[0], t[1], t[2])});
+            }
+        }
+        ASSERT_FALSE(body.empty()) << name;
+        double worst = 1.0;
+        size_t worstField = 0;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int* under = fields[i].rgb;
+            int standing = 0;
+            for (const Texel& t : body) {
+                Lab shown = t.lab;
+                if (t.alpha < 1.0) {
+                    double mixed[3];
+                    for (int c = 0; c < 3; ++c)
+                        mixed[c] = std::round(t.rgb[c] * t.alpha + under[c] * (1.0 - t.alpha));
+                    shown = labOf(mixed[0], mixed[1], mixed[2]);
+                }
+                standing += apart(shown, fieldLab[i]);
+            }
+            const double share = static_cast<double>(standing) / body.size();
+            if (share < worst) worst = share, worstField = i;
+        }
+        const FieldColour& at = fields[worstField];
+        EXPECT_GE(worst, 0.8) << name << " on backdrop " << at.backdrop[0] << "," << at.backdrop[1] << ","
+                              << at.backdrop[2] << " (field " << at.rgb[0] << "," << at.rgb[1] << ","
+                              << at.rgb[2] << ")";
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The committed sounds: each effect a 16-bit PCM WAV of its channel count,
 // rate and length, with the extra chunk after the samples where the game's
-// files carry one, peaking under -1 dBFS and starting and ending on silence;
-// the music an Ogg Vorbis stream of exactly two minutes that sits under the
-// effects and loops without a click.
+// files carry one, peaking at -3 dBFS at most, clearly louder than the music
+// and starting and ending on silence; the music an Ogg Vorbis stream of
+// exactly two minutes that sits under the effects and loops without a click.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -81,8 +81,55 @@ Wav readWav(const std::string& path) {
     return wav;
 }
 
-// -1 dBFS on the 16-bit scale.
-const double kMinus1Db = 32768.0 * std::pow(10.0, -1.0 / 20.0);
+double dbfs(double db) {
+    return 32768.0 * std::pow(10.0, db / 20.0);
+}
+
+// No effect peaks above this: several start at once (six when a ship hit
+// ends the clock) and go into the mix together with the music.
+const double kEffectCeiling = dbfs(-3.0);
+
+// RMS of every stretch of `seconds` (both channels together), one stretch
+// starting every `hop` frames.
+std::vector<double> loudness(const std::vector<int16_t>& samples, int channels, int rate, double seconds,
+                             size_t hop = 1) {
+    const size_t window = static_cast<size_t>(std::lround(seconds * rate));
+    const size_t frames = samples.size() / channels;
+    std::vector<double> out;
+    double power = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const double in = samples[i * channels + c];
+            const double gone = i >= window ? samples[(i - window) * channels + c] : 0.0;
+            power += (in * in - gone * gone) / channels;
+        }
+        if (i + 1 >= window && (i + 1 - window) % hop == 0) out.push_back(std::sqrt(power / window));
+    }
+    return out;
+}
+
+constexpr int64_t kMusicFrames = 5292000;  // 120.0 s at 44 100 Hz
+
+// The whole track decoded, once for every test that listens to it.
+const std::vector<int16_t>& musicPcm() {
+    static const std::vector<int16_t> pcm = [] {
+        std::vector<int16_t> out;
+        OggVorbis_File vf;
+        if (ov_fopen(sourcePath("assets/sounds/trovik.OGG").c_str(), &vf) != 0) return out;
+        out.reserve(static_cast<size_t>(kMusicFrames) * 2);
+        char buffer[65536];
+        int section = 0;
+        long n;
+        while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) {
+            const auto* s = reinterpret_cast<const int16_t*>(buffer);
+            out.insert(out.end(), s, s + n / 2);
+        }
+        ov_clear(&vf);
+        if (n < 0) out.clear();  // decoding failed
+        return out;
+    }();
+    return pcm;
+}
 
 // ---------------------------------------------------------------------------
 // The eight effects
@@ -125,14 +172,13 @@ TEST_P(SoundsEffect, IsPcmWavOfItsFormatAndLength) {
     EXPECT_EQ(wav.chunksAfterData, row.extraChunk ? 1 : 0);
 }
 
-TEST_P(SoundsEffect, PeaksUnderMinusOneDbAndStartsAndEndsSilent) {
+TEST_P(SoundsEffect, PeaksUnderTheCeilingAndStartsAndEndsSilent) {
     const Wav wav = readWav(sourcePath(GetParam().path));
     ASSERT_TRUE(wav.riff);
     ASSERT_GE(wav.samples.size(), 2u * wav.channels);
     int peak = 0;
     for (int16_t s : wav.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_LE(peak, kMinus1Db);
-    EXPECT_GE(peak, kMinus1Db / 2.0) << "the effect is far quieter than the others";
+    EXPECT_LE(peak, kEffectCeiling);
     // A sample far from zero at either end is a click when the sound starts
     // or stops.
     for (int c = 0; c < wav.channels; ++c) {
@@ -140,6 +186,23 @@ TEST_P(SoundsEffect, PeaksUnderMinusOneDbAndStartsAndEndsSilent) {
         EXPECT_LE(std::abs(wav.samples[wav.samples.size() - wav.channels + c]), 330)
             << "channel " << c << " stops with a step";
     }
+}
+
+// Held under the ceiling, every effect must still be heard over the music:
+// its loudest 50 ms stand at least 5 dB over the music's typical 50 ms.
+TEST_P(SoundsEffect, StandsClearlyAboveTheMusic) {
+    const Wav wav = readWav(sourcePath(GetParam().path));
+    ASSERT_TRUE(wav.riff);
+    const std::vector<double> effect = loudness(wav.samples, wav.channels, wav.rate, 0.05);
+    ASSERT_FALSE(effect.empty());
+    static const double typical = [] {
+        std::vector<double> music = loudness(musicPcm(), 2, 44100, 0.05, 441);
+        if (music.empty()) return 0.0;
+        std::nth_element(music.begin(), music.begin() + music.size() / 2, music.end());
+        return music[music.size() / 2];
+    }();
+    ASSERT_GT(typical, 0.0) << "the music did not decode";
+    EXPECT_GE(*std::max_element(effect.begin(), effect.end()), typical * std::pow(10.0, 5.0 / 20.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SoundsEffect, testing::ValuesIn(kEffects),
@@ -152,8 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SoundsEffect, testing::ValuesIn(kEffects),
 // ---------------------------------------------------------------------------
 // The music
 
-constexpr int64_t kMusicFrames = 5292000;  // 120.0 s at 44 100 Hz
-
 TEST(SoundsMusic, IsStereoVorbisOfExactlyTwoMinutesLoopingWithoutAClick) {
     OggVorbis_File vf;
     ASSERT_EQ(ov_fopen(sourcePath("assets/sounds/trovik.OGG").c_str(), &vf), 0);
@@ -162,25 +223,16 @@ TEST(SoundsMusic, IsStereoVorbisOfExactlyTwoMinutesLoopingWithoutAClick) {
     EXPECT_EQ(info->channels, 2);
     EXPECT_EQ(info->rate, 44100);
     EXPECT_EQ(ov_pcm_total(&vf, -1), kMusicFrames);
-
-    std::vector<int16_t> pcm;
-    pcm.reserve(static_cast<size_t>(kMusicFrames) * 2);
-    char buffer[65536];
-    int section = 0;
-    long n;
-    while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) {
-        const auto* s = reinterpret_cast<const int16_t*>(buffer);
-        pcm.insert(pcm.end(), s, s + n / 2);
-    }
     ov_clear(&vf);
-    ASSERT_EQ(n, 0) << "decoding failed";
-    ASSERT_EQ(static_cast<int64_t>(pcm.size()), kMusicFrames * 2);
 
-    // Under the effects: at least 3 dB below their -1 dBFS, and not faint.
+    const std::vector<int16_t>& pcm = musicPcm();
+    ASSERT_EQ(static_cast<int64_t>(pcm.size()), kMusicFrames * 2) << "decoding failed";
+
+    // Under the effects: at least 2 dB below their ceiling, and not faint.
     int peak = 0;
     for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_LE(peak, kMinus1Db * std::pow(10.0, -3.0 / 20.0));
-    EXPECT_GE(peak, 32768.0 * std::pow(10.0, -12.0 / 20.0));
+    EXPECT_LE(peak, dbfs(-5.0));
+    EXPECT_GE(peak, dbfs(-12.0));
 
     // The seam: the step from the last frame back to the first is no bigger
     // than the steps the music itself makes around it.

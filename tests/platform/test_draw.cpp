@@ -458,32 +458,78 @@ TEST_F(DrawTest, LinesPlotEachPixelOnceWithTheEndOptional) {
     EXPECT_NE(pixel(450, 280), 0u);
 }
 
-TEST_F(DrawTest, OvalsFillTheInscribedEllipse) {
+// Black ovals on white: a pixel whose square lies wholly inside the ellipse
+// is black, one wholly outside is untouched, and the edge pixels between
+// take the share of their square that lies inside, so the shading adds up
+// to the ellipse's area (a pixel-centre test misses it by up to a pixel
+// round the rim) and the edge shows no stairs. Turned and scaled ovals keep
+// their area.
+TEST_F(DrawTest, OvalsCoverTheInscribedEllipseWithSmoothEdges) {
     const struct {
-        float x, y, w, h;
-    } cases[] = {{240, 240, 220, 220}, {100, 50, 41, 17}, {0.5f, 0.5f, 3, 3}};
+        float x, y, w, h, sx, sy, rotation;
+    } cases[] = {
+        {240, 240, 220, 220, 1, 1, 0},      {100, 50, 41, 17, 1, 1, 0},
+        {0.5f, 0.5f, 3, 3, 1, 1, 0},        {10.3f, 20.7f, 50.5f, 30.25f, 1, 1, 0},
+        {300, 300, 60, 20, 1.5f, 0.7f, 30},
+    };
     for (const auto& c : cases) {
         fill(rgb(255, 255, 255));
         SetColor(0, 0, 0);
+        SetScale(c.sx, c.sy);
+        SetRotation(c.rotation);
         DrawOval(c.x, c.y, c.w, c.h);
-        const auto pixels = changed(rgb(255, 255, 255));
-        const double area = 3.14159265 * c.w * c.h / 4;
-        EXPECT_NEAR(static_cast<double>(pixels.size()), area, 0.02 * area + 2 * (c.w + c.h));
-        for (const auto& [x, y] : pixels) {
-            ASSERT_TRUE(x >= c.x - 1 && x < c.x + c.w && y >= c.y - 1 && y < c.y + c.h) << x << "," << y;
-            // symmetric about the centre
-            const int mx = static_cast<int>(std::lround(2 * c.x + c.w)) - 1 - x;
-            const int my = static_cast<int>(std::lround(2 * c.y + c.h)) - 1 - y;
-            ASSERT_TRUE(pixels.count({mx, my}) == 1) << x << "," << y;
+        const double cx = c.x + c.w / 2.0, cy = c.y + c.h / 2.0, ra = c.w / 2.0, rb = c.h / 2.0;
+        double shaded = 0.0;
+        int partial = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const std::uint32_t p = pixel(x, y);
+                ASSERT_TRUE(red(p) == green(p) && green(p) == blue(p)) << x << "," << y;
+                shaded += (255 - red(p)) / 255.0;
+                partial += p != 0u && p != rgb(255, 255, 255);
+                if (c.rotation != 0) continue;
+                // The square's nearest and farthest points from the centre.
+                auto inside = [&](double px, double py) {
+                    return (px - cx) * (px - cx) / (ra * ra) + (py - cy) * (py - cy) / (rb * rb);
+                };
+                const double nx = std::clamp(cx, 1.0 * x, x + 1.0), ny = std::clamp(cy, 1.0 * y, y + 1.0);
+                const double fx = x + 0.5 < cx ? x : x + 1.0, fy = y + 0.5 < cy ? y : y + 1.0;
+                if (inside(nx, ny) > 1.0 + 1e-9) {
+                    ASSERT_EQ(p, rgb(255, 255, 255)) << x << "," << y;
+                    continue;
+                }
+                if (inside(fx, fy) < 1.0 - 1e-9) {
+                    ASSERT_EQ(p, 0u) << x << "," << y;
+                }
+                // Symmetric about the centre.
+                const int mx = static_cast<int>(std::lround(2 * cx)) - 1 - x;
+                const int my = static_cast<int>(std::lround(2 * cy)) - 1 - y;
+                if (2 * cx == std::round(2 * cx) && 2 * cy == std::round(2 * cy) && mx >= 0 && my >= 0) {
+                    ASSERT_NEAR(red(p), red(pixel(mx, my)), 1) << x << "," << y;
+                }
+            }
+        }
+        const double area = 3.14159265358979 * ra * rb * c.sx * c.sy;
+        EXPECT_NEAR(shaded, area, 0.003 * area + 1.0) << c.w << "x" << c.h;
+        if (c.w >= 10) {
+            EXPECT_GT(partial, (c.w + c.h) * std::min(c.sx, c.sy)) << c.w << "x" << c.h;
         }
     }
     // The game's disc at the run-start radius: centre filled, box corners not.
+    SetScale(1, 1);
+    SetRotation(0);
     fill(rgb(255, 255, 255));
     DrawOval(240, 240, 220, 220);
     EXPECT_EQ(pixel(350, 350), 0u);
     EXPECT_EQ(pixel(240, 240), rgb(255, 255, 255));
     EXPECT_EQ(pixel(459, 459), rgb(255, 255, 255));
-    EXPECT_EQ(pixel(240, 350), 0u);
+    // The shading follows the alpha in force: half as dark at alpha 0.5.
+    fill(rgb(255, 255, 255));
+    SetAlpha(0.5f);
+    DrawOval(240, 240, 220, 220);
+    EXPECT_EQ(pixel(350, 350), rgb(128, 128, 128));
+    for (int x = 238; x < 246; ++x) EXPECT_GE(red(pixel(x, 300)), 127) << x;
+    SetAlpha(1.0f);
     // A negative width or height reaches left or up from the corner.
     fill(rgb(255, 255, 255));
     DrawOval(100, 100, -20, 10);
