@@ -19,10 +19,15 @@
 // threads of its own, and costs far more than the whole game. A CPU-drawn
 // frame needs one copy into shared memory and nothing else.
 //
-// Relies on: SDL2 (video), draw.cpp (framebuffer, resetDrawing), sound.cpp
+// A display that goes away under the running game (its X server ends) ends
+// the program at once with one line on stderr and status 1.
+//
+// Relies on: SDL2 (video), Xlib as SDL opened it (its I/O error handler, when
+// SDL runs on X11), draw.cpp (framebuffer, resetDrawing), sound.cpp
 // (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
 // headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -38,6 +43,9 @@
 #include <string>
 
 #include "internal.h"
+
+// Xlib's display, which the game only passes along (endOnDisplayLoss).
+struct _XDisplay;
 
 std::string AppTitle;
 
@@ -81,12 +89,18 @@ bool closeRequested = false;
 unsigned refusedPaths = 0;
 platform_internal::FrameTiming lastTiming;
 
-// One line on stderr, whatever the system said, and the program ends.
-[[noreturn]] void fail(const char* what, const char* reason) {
+// One line on stderr, whatever the system said.
+void sayWhy(const char* what, const char* reason) {
     std::string line = std::string(AppTitle.empty() ? "error" : AppTitle) + ": " + what;
     if (reason != nullptr && *reason != '\0') line += std::string(" (") + reason + ")";
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The line, and the program ends.
+[[noreturn]] void fail(const char* what, const char* reason) {
+    sayWhy(what, reason);
     std::exit(1);
 }
 
@@ -107,6 +121,34 @@ bool initVideoQuietly() {
     // their own (a Wayland client without XDG_RUNTIME_DIR, for one); when that
     // search fails, the one line that explains it is ours.
     return platform_internal::withStderrMuted([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+}
+
+// Losing the display. When the X server goes away, the first Xlib call to
+// notice runs Xlib's I/O error handler, whose default prints a few lines of
+// its own and calls exit; the exit handlers (shutDown) then take SDL's video
+// down over the dead connection, and SDL waits there for an answer that can
+// never come, spinning a core for ever. Nothing is left to tear down on a
+// display that is gone, and the system takes back the rest (the shared
+// memory, the sound device) when the process ends: so the game says why in
+// its one line and ends at once, without running the exit handlers. This is
+// Xlib's one hook for a broken connection, and it must not return.
+[[noreturn]] int onDisplayLost(_XDisplay* /*display*/) {
+    sayWhy("lost the connection to the display", nullptr);
+    _exit(1);
+}
+
+// Sets that handler in the Xlib that SDL uses, when SDL shows its windows
+// through X11. The game does not link Xlib itself: it takes the one that SDL
+// linked or loaded, and needs nothing of it on any other display.
+void endOnDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using Handler = int (*)(_XDisplay*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    dlclose(xlib);
 }
 
 // ---------------------------------------------------------------------------
@@ -203,6 +245,7 @@ void openWindow(int width, int height, int depth) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!initVideoQuietly()) fail("cannot open the window");
     if (showsNothing()) fail("cannot open the window", "no display found");
+    endOnDisplayLoss();
     std::atexit(shutDown);
     Uint32 flags = SDL_WINDOW_SHOWN;
     // Any depth other than 0 asks for the full screen; the frame keeps its
