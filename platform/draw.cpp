@@ -1,5 +1,6 @@
 // The rasterizer: the drawing state and every drawing call, painted into a
-// framebuffer in memory that the window backend hands to SDL once per frame.
+// framebuffer in memory that the window backend hands to SDL once per frame
+// (or lends: then the frame is painted in the window's own memory).
 //
 // Features: the drawing state (colours, alpha clamped to 0..1, scale,
 // rotation, blend mode, centred handles), Cls, pictures at any scale and
@@ -24,6 +25,7 @@
 // internal.h (recordDraw while headless).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -801,16 +803,20 @@ void drawExactRow(std::uint32_t* dst, const Image& image, const platform_interna
     for (; n > 0; --n) blendTexels(dst++, src + w - 1, 1, paint);
 }
 
+// Something to draw into, of the frame's size.
+bool framebufferReady(const platform_internal::Framebuffer& fb) {
+    return fb.width > 0 && fb.height > 0 &&
+           (fb.lent != nullptr ||
+            fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height));
+}
+
 // Draws a picture over the quad it was placed on, clipped to the framebuffer.
 void drawQuad(const Image& image, const platform_internal::Quad& quad, Sampling sampling, Texels texels,
               const Paint& paint) {
     using namespace platform_internal;
     Framebuffer& fb = framebuffer();
     const int width = fb.width, height = fb.height;
-    if (quad.empty || width <= 0 || height <= 0 ||
-        fb.pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        return;
-    }
+    if (quad.empty || !framebufferReady(fb)) return;
     // Blended pictures show only where their footprint reaches (a clear one
     // nowhere); solid and masked ones draw every texel.
     TexelBox box{0, 0, image.width, image.height};
@@ -825,7 +831,7 @@ void drawQuad(const Image& image, const platform_internal::Quad& quad, Sampling 
         const QuadRow row = scan.row(y);
         const int c0 = std::max(row.x0, 0), c1 = std::min(row.x1, width);
         if (c0 >= c1) continue;
-        std::uint32_t* dst = fb.pixels.data() + static_cast<std::size_t>(y) * width + c0;
+        std::uint32_t* dst = fb.row(y) + c0;
         const int n = c1 - c0;
         switch (sampling) {
             case Sampling::kExact:
@@ -917,12 +923,7 @@ bool unitTransform() {
 // Blends one flat-colour pixel if it lies on the framebuffer.
 void plot(platform_internal::Framebuffer& fb, std::int64_t x, std::int64_t y, const Fill& fill) {
     if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return;
-    fillSpan(fb.pixels.data() + static_cast<std::size_t>(y) * fb.width + x, 1, fill);
-}
-
-bool framebufferReady(const platform_internal::Framebuffer& fb) {
-    return fb.width > 0 && fb.height > 0 &&
-           fb.pixels.size() >= static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height);
+    fillSpan(fb.row(static_cast<int>(y)) + x, 1, fill);
 }
 
 int clampColour(int value) {
@@ -1124,13 +1125,51 @@ Framebuffer& framebuffer() {
     return instance;
 }
 
-void resetDrawing(int width, int height) {
+void resetDrawing(int width, int height, bool ownMemory) {
     Framebuffer& fb = framebuffer();
     fb.width = std::max(width, 0);
     fb.height = std::max(height, 0);
-    fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+    fb.lent = nullptr;
+    fb.lentPitch = 0;
+    if (ownMemory) {
+        fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+    } else {
+        std::vector<std::uint32_t>().swap(fb.pixels);
+    }
     rowBuffer().assign(std::max<std::size_t>(fb.width, 1), 0);
     state() = DrawState{};
+}
+
+void drawInto(std::uint32_t* rows, std::ptrdiff_t pitch) {
+    Framebuffer& fb = framebuffer();
+    if (fb.lent == rows && fb.lentPitch == pitch) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(fb.width) * sizeof(std::uint32_t);
+    const bool drawn = framebufferReady(fb);
+    for (int y = 0; y < fb.height; ++y) {
+        if (drawn) {
+            std::memcpy(rows + y * pitch, fb.row(y), rowBytes);
+        } else {
+            std::fill_n(rows + y * pitch, fb.width, 0u);
+        }
+    }
+    fb.lent = rows;
+    fb.lentPitch = pitch;
+    std::vector<std::uint32_t>().swap(fb.pixels);
+}
+
+void drawIntoOwnMemory() {
+    Framebuffer& fb = framebuffer();
+    if (fb.lent == nullptr) {
+        if (!framebufferReady(fb)) fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+        return;
+    }
+    fb.pixels.resize(static_cast<std::size_t>(fb.width) * fb.height);
+    for (int y = 0; y < fb.height; ++y) {
+        std::memcpy(fb.pixels.data() + static_cast<std::ptrdiff_t>(y) * fb.width, fb.row(y),
+                    static_cast<std::size_t>(fb.width) * sizeof(std::uint32_t));
+    }
+    fb.lent = nullptr;
+    fb.lentPitch = 0;
 }
 
 }  // namespace platform_internal
@@ -1215,7 +1254,8 @@ void Cls() {
     const std::uint32_t colour = (static_cast<std::uint32_t>(s.clsRed) << 16) |
                                  (static_cast<std::uint32_t>(s.clsGreen) << 8) |
                                  static_cast<std::uint32_t>(s.clsBlue);
-    std::fill(fb.pixels.begin(), fb.pixels.end(), colour);
+    if (!framebufferReady(fb)) return;
+    for (int y = 0; y < fb.height; ++y) std::fill_n(fb.row(y), fb.width, colour);
 }
 
 void DrawImage(const ImageRef& image, float x, float y, int frame) {
@@ -1413,7 +1453,7 @@ void DrawOval(float x, float y, float width, float height) {
             innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
         }
         if (crossing == 0) continue;
-        std::uint32_t* pixels = fb.pixels.data() + static_cast<std::size_t>(py) * fb.width;
+        std::uint32_t* pixels = fb.row(py);
         const int edge0 = static_cast<int>(std::floor(outerLeft));
         const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
         int middle0 = static_cast<int>(std::ceil(innerLeft)),

@@ -2,6 +2,7 @@
 // includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -14,17 +15,44 @@ struct SDL_Window;
 namespace platform_internal {
 
 // --- Framebuffer (draw.cpp) ------------------------------------------------
-// The frame being drawn: width x height pixels, 0x00RRGGBB, row by row. The
-// window backend hands it to SDL in Flip; tests read it when headless.
+// The frame being drawn: width x height pixels, 0x00RRGGBB, row by row. It
+// lives in its own memory, which the window backend copies to the window in
+// Flip and tests read when headless; or, where the window's memory has the
+// frame's very size and layout, in memory the window lends, so that nothing
+// is copied and no second frame is kept.
 struct Framebuffer {
     int width = headless::kWidth;
     int height = headless::kHeight;
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(headless::kWidth * headless::kHeight);
+    // The frame's own memory; empty while the window lends its own, and
+    // before the first resetDrawing.
+    std::vector<std::uint32_t> pixels;
+    // The lent memory (set by drawInto and drawIntoOwnMemory only): row y
+    // starts `lentPitch` pixels after row y - 1. Null while the frame is in
+    // its own memory.
+    std::uint32_t* lent = nullptr;
+    std::ptrdiff_t lentPitch = 0;
+
+    std::uint32_t* row(int y) {
+        return lent != nullptr ? lent + y * lentPitch
+                               : pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+    }
 };
 Framebuffer& framebuffer();
 // Resizes the framebuffer (Graphics) and puts every drawing setting back to
-// its start value (Graphics, headless::Use).
-void resetDrawing(int width, int height);
+// its start value (Graphics, headless::Use). The frame is black, in its own
+// memory; or, with ownMemory false, it has no memory at all until the window
+// lends some (drawInto) or has its own made (drawIntoOwnMemory), so that a
+// window that lends never has a second frame made only to be let go.
+void resetDrawing(int width, int height, bool ownMemory = true);
+// The frame moves to memory the window lends, row y at rows + y * pitch
+// pixels: what has been drawn so far is copied there (black, if the frame had
+// no memory yet) and the frame's own memory is let go (window.cpp).
+void drawInto(std::uint32_t* rows, std::ptrdiff_t pitch);
+// The frame moves back to its own memory, with what has been drawn so far;
+// the lent memory is not touched again (window.cpp, before the window may
+// let it go). A frame without memory gets its own, black; one in its own
+// memory already stays as it is.
+void drawIntoOwnMemory();
 
 // --- Text (draw.cpp) ---------------------------------------------------------
 // Tests only: false makes DrawText place every character, even those wholly

@@ -17,12 +17,22 @@
 // Why not the GPU: SDL's default for a window surface or a renderer is its
 // OpenGL renderer, which on a machine without a GPU is a software GL with
 // threads of its own, and costs far more than the whole game. A CPU-drawn
-// frame needs one copy into shared memory and nothing else.
+// frame needs no more than shared memory, and where the window's surface has
+// the frame's very size and layout (a window at the frame's size, 0x00RRGGBB
+// in 32 bits as on most X displays) the rasterizer draws straight into it:
+// no copy at all, and no second frame kept. Elsewhere the frame is drawn in
+// memory of its own and copied (or scaled) over.
 //
-// Relies on: SDL2 (video), draw.cpp (framebuffer, resetDrawing), sound.cpp
-// (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
-// headlessPresent), input.cpp (pumpEvents).
+// A display that goes away under the running game (its X server ends) ends
+// the program at once with one line on stderr and status 1.
+//
+// Relies on: SDL2 (video), Xlib as SDL opened it (its I/O error handler, when
+// SDL runs on X11), draw.cpp (framebuffer, resetDrawing, drawInto,
+// drawIntoOwnMemory), sound.cpp (audioOpen, audioClose), headless.cpp
+// (headlessActive, the virtual clock, headlessPresent), input.cpp
+// (pumpEvents).
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -38,6 +48,9 @@
 #include <string>
 
 #include "internal.h"
+
+// Xlib's display, which the game only passes along (endOnDisplayLoss).
+struct _XDisplay;
 
 std::string AppTitle;
 
@@ -81,12 +94,18 @@ bool closeRequested = false;
 unsigned refusedPaths = 0;
 platform_internal::FrameTiming lastTiming;
 
-// One line on stderr, whatever the system said, and the program ends.
-[[noreturn]] void fail(const char* what, const char* reason) {
+// One line on stderr, whatever the system said.
+void sayWhy(const char* what, const char* reason) {
     std::string line = std::string(AppTitle.empty() ? "error" : AppTitle) + ": " + what;
     if (reason != nullptr && *reason != '\0') line += std::string(" (") + reason + ")";
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The line, and the program ends.
+[[noreturn]] void fail(const char* what, const char* reason) {
+    sayWhy(what, reason);
     std::exit(1);
 }
 
@@ -109,11 +128,46 @@ bool initVideoQuietly() {
     return platform_internal::withStderrMuted([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
 }
 
+// Losing the display. When the X server goes away, the first Xlib call to
+// notice runs Xlib's I/O error handler, whose default prints a few lines of
+// its own and calls exit; the exit handlers (shutDown) then take SDL's video
+// down over the dead connection, and SDL waits there for an answer that can
+// never come, spinning a core for ever. Nothing is left to tear down on a
+// display that is gone, and the system takes back the rest (the shared
+// memory, the sound device) when the process ends: so the game says why in
+// its one line and ends at once, without running the exit handlers. This is
+// Xlib's one hook for a broken connection, and it must not return.
+[[noreturn]] int onDisplayLost(_XDisplay* /*display*/) {
+    sayWhy("lost the connection to the display", nullptr);
+    _exit(1);
+}
+
+// Sets that handler in the Xlib that SDL uses, when SDL shows its windows
+// through X11. The game does not link Xlib itself: it takes the one that SDL
+// linked or loaded, and needs nothing of it on any other display.
+void endOnDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using Handler = int (*)(_XDisplay*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    dlclose(xlib);
+}
+
 // ---------------------------------------------------------------------------
 // Presenting paths
 // ---------------------------------------------------------------------------
 
+// The frame is drawn in the window surface's memory.
+bool drawnInPlace() {
+    return platform_internal::framebuffer().lent != nullptr;
+}
+
 void dropPath() {
+    // Making or dropping a path can make SDL let the window's memory go.
+    if (drawnInPlace()) platform_internal::drawIntoOwnMemory();
     if (win.frame != nullptr) SDL_FreeSurface(win.frame);
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
     if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
@@ -203,6 +257,7 @@ void openWindow(int width, int height, int depth) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!initVideoQuietly()) fail("cannot open the window");
     if (showsNothing()) fail("cannot open the window", "no display found");
+    endOnDisplayLoss();
     std::atexit(shutDown);
     Uint32 flags = SDL_WINDOW_SHOWN;
     // Any depth other than 0 asks for the full screen; the frame keeps its
@@ -255,6 +310,23 @@ void streamedOut() {
 #endif
 }
 
+// The surface has the frame's size and pixel layout, 0x00RRGGBB in 32 bits.
+bool fitsTheFrame(const SDL_Surface* surface) {
+    const auto& fb = platform_internal::framebuffer();
+    return surface->w == fb.width && surface->h == fb.height &&
+           surface->format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+// ... and the rasterizer can draw straight into its memory: whole pixels
+// from one row to the next, and nothing to lock.
+bool takesTheFrameInPlace(const SDL_Surface* surface) {
+    const auto& fb = platform_internal::framebuffer();
+    constexpr int kPixelBytes = sizeof(std::uint32_t);
+    return fitsTheFrame(surface) && !SDL_MUSTLOCK(surface) && surface->pitch % kPixelBytes == 0 &&
+           surface->pitch >= fb.width * kPixelBytes &&
+           reinterpret_cast<std::uintptr_t>(surface->pixels) % alignof(std::uint32_t) == 0;
+}
+
 // Puts the finished frame where the window will show it from. This is the
 // bulk of presenting, done before the wait for the due time, so that showing
 // it at the due time is quick.
@@ -263,8 +335,7 @@ bool stageOnSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(win.window);
     if (surface == nullptr) return false;
     const int rowBytes = fb.width * static_cast<int>(sizeof(std::uint32_t));
-    if (surface->w == fb.width && surface->h == fb.height &&
-        surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    if (fitsTheFrame(surface)) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         auto* to = static_cast<std::uint8_t*>(surface->pixels);
         for (int y = 0; y < fb.height; ++y) {
@@ -304,20 +375,48 @@ bool stageOnRenderer() {
     return SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr) == 0;
 }
 
-// A path that stops working mid-run gives way to the next one.
+// A path that stops working mid-run gives way to the next one. A frame
+// drawn in place is there already.
 void stage() {
-    if (win.window == nullptr) return;
+    if (win.window == nullptr || drawnInPlace()) return;
     while (!(win.path == PresentPath::kWindowSurface ? stageOnSurface() : stageOnRenderer())) {
         choosePath(win.path);
     }
 }
 
+// Shows the staged frame; false when the window refused it.
+bool showStaged() {
+    if (win.path == PresentPath::kWindowSurface) return SDL_UpdateWindowSurface(win.window) == 0;
+    SDL_RenderPresent(win.renderer);
+    return true;
+}
+
 void show() {
+    if (win.window == nullptr || showStaged() || !drawnInPlace()) return;
+    // The window changed size or was made anew while this frame was drawn
+    // in its surface's memory. SDL has marked that surface stale, and lets
+    // its memory go only when asked for the new one: the frame is taken out
+    // of it first, then shown as a frame drawn in memory of its own.
+    platform_internal::drawIntoOwnMemory();
+    stage();
+    showStaged();
+}
+
+// Where the next frame is drawn, chosen as the window opens and again after
+// every frame shown, since SDL replaces the surface whenever the window
+// changes: in the surface's memory when it fits the frame, else in memory of
+// its own. The surface is asked for only while it is current (just made, or
+// just shown) or while the frame is not in it, so the asking never makes SDL
+// let go of memory the frame is in.
+void chooseWhereToDraw() {
     if (win.window == nullptr) return;
-    if (win.path == PresentPath::kWindowSurface) {
-        SDL_UpdateWindowSurface(win.window);
+    SDL_Surface* surface =
+        win.path == PresentPath::kWindowSurface ? SDL_GetWindowSurface(win.window) : nullptr;
+    if (surface != nullptr && takesTheFrameInPlace(surface)) {
+        platform_internal::drawInto(static_cast<std::uint32_t*>(surface->pixels),
+                                    surface->pitch / static_cast<int>(sizeof(std::uint32_t)));
     } else {
-        SDL_RenderPresent(win.renderer);
+        platform_internal::drawIntoOwnMemory();
     }
 }
 
@@ -414,9 +513,12 @@ FrameTiming lastFrameTiming() {
 void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    platform_internal::resetDrawing(width, height);
-    if (!platform_internal::headlessActive()) {
+    const bool headless = platform_internal::headlessActive();
+    // The window decides where the frame is drawn, before anything is.
+    platform_internal::resetDrawing(width, height, headless);
+    if (!headless) {
         openWindow(width, height, depth);
+        chooseWhereToDraw();
         platform_internal::audioOpen();
     }
     // The first due time counts from the opening of the window.
@@ -447,6 +549,7 @@ void Flip(int sync) {
         show();
     }
     lastTiming.shownNs = clockNs();
+    if (!headless) chooseWhereToDraw();
 }
 
 bool AppTerminate() {

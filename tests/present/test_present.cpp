@@ -2,7 +2,11 @@
 // with a surface in memory, no display needed): the frame reaches the
 // window by the first path that can be made, each path shows the frame as
 // drawn, full screen scales it with its shape kept, and when no path can be
-// made the program ends with one line on stderr.
+// made the program ends with one line on stderr. Where the surface fits the
+// frame, the frame is drawn in the surface's memory and shows the same as
+// one drawn in memory of its own; when the window changes size under it, the
+// frame goes back to memory of its own, whole, and into the new surface's
+// memory once that fits again.
 //
 // The window backend opens one window per process, so each case runs in a
 // child process of its own (a death test that is expected to live).
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "internal.h"
 #include "platform.h"
@@ -34,6 +39,23 @@ std::uint32_t shown(int x, int y) {
     return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
 }
 
+// Everything the window shows, row by row.
+std::vector<std::uint32_t> shownFrame() {
+    SDL_Surface* surface = SDL_GetWindowSurface(platform_internal::window());
+    std::vector<std::uint32_t> frame;
+    if (surface == nullptr) return frame;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) frame.push_back(shown(x, y));
+    return frame;
+}
+
+// The frame is drawn in the window surface's memory, and its own is let go.
+bool drawnInPlace() {
+    const auto& fb = platform_internal::framebuffer();
+    SDL_Surface* surface = SDL_GetWindowSurface(platform_internal::window());
+    return surface != nullptr && fb.lent == surface->pixels && fb.pixels.empty();
+}
+
 // Opens the window with some paths refused, draws a frame, presents it, and
 // exits 0 when the expected path shows it (else a status naming what failed).
 [[noreturn]] void presentWith(std::initializer_list<PresentPath> refused, PresentPath expected, int depth) {
@@ -54,6 +76,94 @@ std::uint32_t shown(int x, int y) {
     if (surface->w == 700 && shown(0, 0) != 0x0AC81E) std::exit(5);
     // Full screen takes the display (1024 x 768 here); a window keeps its size.
     if ((depth != 0) != (surface->w != 700)) std::exit(6);
+    // Only a surface of the frame's size takes the frame in place.
+    if (drawnInPlace() != (expected == PresentPath::kWindowSurface && depth == 0)) std::exit(7);
+    if (platform_internal::framebuffer().lent == nullptr &&
+        platform_internal::framebuffer().pixels.size() != 700 * 700)
+        std::exit(8);
+    std::exit(0);
+}
+
+// A frame that takes every drawing routine: a clear, a blended oval, a line,
+// turned and scaled text (the picture path, through the font's glyphs).
+void drawScene() {
+    SetClsColor(10, 200, 30);
+    Cls();
+    SetScale(1, 1);
+    SetRotation(0);
+    SetAlpha(0.5f);
+    SetColor(200, 40, 90);
+    DrawOval(100, 120, 300, 200);
+    SetAlpha(1);
+    SetColor(255, 255, 0);
+    DrawLine(0, 0, 699, 650, 1);
+    SetScale(3, 2.5f);
+    SetRotation(20);
+    SetAlpha(0.8f);
+    SetColor(20, 40, 250);
+    DrawText("TROVIK 0123", 80, 400);
+    SetScale(1, 1);
+    SetRotation(0);
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+}
+
+// From the start the frame is drawn in the surface's memory, with no memory
+// of its own; drawn again in memory of its own (as when the
+// surface stops fitting), the same drawing gives the same pixels, and the
+// frame goes back into the surface's memory after that.
+[[noreturn]] void drawInPlace() {
+    AppTitle = "TROVIK";
+    Graphics(700, 700, 0, 60, 0);
+    const auto& fb = platform_internal::framebuffer();
+    if (!drawnInPlace() || fb.pixels.capacity() != 0 || shown(350, 350) != 0) std::exit(2);
+    drawScene();
+    if (shown(650, 50) != 0x0AC81E) std::exit(3);  // drawn straight into the window's memory
+    Flip(-1);
+    const std::vector<std::uint32_t> inPlace = shownFrame();
+    if (inPlace.size() != 700 * 700) std::exit(4);
+    platform_internal::drawIntoOwnMemory();
+    SetClsColor(0, 0, 0);
+    Cls();
+    drawScene();
+    if (drawnInPlace() || fb.pixels != inPlace) std::exit(5);
+    Flip(-1);
+    if (!drawnInPlace() || shownFrame() != inPlace) std::exit(6);
+    std::exit(0);
+}
+
+// The window changes size while a frame is being drawn in its surface's
+// memory: the frame goes back to memory of its own with what was drawn
+// before and after, and shows scaled; at the frame's size again, it is drawn
+// in the new surface's memory.
+[[noreturn]] void resizeWhileDrawnInPlace() {
+    AppTitle = "TROVIK";
+    Graphics(700, 700, 0, 60, 0);
+    SetClsColor(10, 200, 30);
+    Cls();
+    Flip(-1);
+    if (!drawnInPlace()) std::exit(2);
+    SetClsColor(200, 0, 0);
+    Cls();
+    SDL_SetWindowSize(platform_internal::window(), 350, 700);
+    SetColor(0, 0, 255);
+    DrawOval(250, 250, 200, 200);
+    SetColor(255, 255, 255);
+    Flip(-1);
+    const auto& fb = platform_internal::framebuffer();
+    if (fb.lent != nullptr || fb.pixels.size() != 700 * 700) std::exit(3);
+    // The frame at half size, centred: black above, red before the resize,
+    // blue after it.
+    if (shown(175, 10) != 0 || shown(5, 200) != 0xC80000 || shown(175, 350) != 0x0000FF) std::exit(4);
+    SDL_SetWindowSize(platform_internal::window(), 700, 700);
+    SetClsColor(10, 200, 30);
+    Cls();
+    Flip(-1);
+    if (!drawnInPlace() || shown(0, 0) != 0x0AC81E || shown(699, 699) != 0x0AC81E) std::exit(5);
+    SetClsColor(1, 2, 3);
+    Cls();
+    Flip(-1);
+    if (shown(350, 350) != 0x010203) std::exit(6);
     std::exit(0);
 }
 
@@ -79,6 +189,14 @@ TEST_F(PresentTest, FullScreenScalesTheFrameOnEveryPath) {
     EXPECT_EXIT(presentWith({}, PresentPath::kWindowSurface, 32), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(presentWith({PresentPath::kWindowSurface}, PresentPath::kSoftwareRenderer, 32),
                 testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PresentTest, AFittingSurfaceTakesTheFrameInPlaceAndShowsItTheSame) {
+    EXPECT_EXIT(drawInPlace(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PresentTest, AResizeMidFrameTakesTheFrameBackWholeAndInPlaceAgainWhenItFits) {
+    EXPECT_EXIT(resizeWhileDrawnInPlace(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PresentTest, NoPathAtAllEndsTheProgramWithOneLine) {

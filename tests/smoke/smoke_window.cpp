@@ -4,7 +4,9 @@
 // Run 1: the window "TROVIK" appears at 700 x 700, the title picture shows,
 // Space brings the play screen (the foreground's opaque centre), Escape held
 // ends the program with status 0. Run 2: the window's close request
-// (WM_DELETE_WINDOW) ends it with status 0.
+// (WM_DELETE_WINDOW) ends it with status 0. Run 3: the X server goes away
+// under the running game, which ends with status 1 and one line on stderr
+// (not spinning on the dead connection for ever).
 //
 // Usage: smoke_window <path to trovik> <source folder>. Exits 0 on success,
 // 1 on failure, 77 (skipped) when Xvfb is not installed. Everything is
@@ -169,9 +171,11 @@ void startGame(const fs::path& program, const std::string& display) {
     gamePid = pid;
 }
 
-// The game's exit status, or nothing if it is still running at the deadline.
-std::optional<int> waitForExit() {
-    while (timeLeft()) {
+// The game's exit status, or nothing if it is still running at the deadline
+// (or after `within`, if that comes first).
+std::optional<int> waitForExit(Clock::duration within = kBudget) {
+    const Clock::time_point until = std::min(deadline, Clock::now() + within);
+    while (Clock::now() < until) {
         int status = 0;
         const pid_t done = waitpid(gamePid, &status, WNOHANG);
         if (done == gamePid) {
@@ -465,7 +469,32 @@ int main(int argc, char** argv) {
     if (*closed != 0) fail("the close request ended the program with status " + std::to_string(*closed));
     std::cout << "smoke: the close request ends the program with status 0\n";
 
+    // Run 3: the X server goes away while the game runs. The driver lets go
+    // of its own connection first, as nothing can be said over it afterwards.
+    while (findByName(display, DefaultRootWindow(display), "TROVIK") && timeLeft()) nap(50);
+    const auto logSize = [] {
+        std::error_code ignored;
+        const auto size = fs::file_size(tempDir / "game.log", ignored);
+        return ignored ? std::uintmax_t{0} : size;
+    };
+    const std::uintmax_t logBefore = logSize();
+    startGame(program, displayName);
+    window = waitForWindow(display);
+    if (!waitForScreen(display, window, isTitle)) fail("the title screen did not show the third time");
     XCloseDisplay(display);
+    killChild(xvfbPid);
+    // Ending takes a moment; the bound only tells a game that ends from one
+    // that never does.
+    const auto orphaned = waitForExit(std::chrono::seconds(30));
+    if (!orphaned) fail("the game went on running after its X server had gone");
+    if (*orphaned != 1) fail("losing the display ended the program with status " + std::to_string(*orphaned));
+    std::ifstream log(tempDir / "game.log");
+    log.seekg(static_cast<std::streamoff>(logBefore));
+    const std::string said((std::istreambuf_iterator<char>(log)), {});
+    if (said.empty() || said.find('\n') != said.size() - 1)
+        fail("losing the display should say one line, said: \"" + said + "\"");
+    std::cout << "smoke: losing the display ends the program with status 1 and one line: " << said;
+
     cleanUp();
     return 0;
 }
