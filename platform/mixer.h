@@ -75,8 +75,9 @@ SampleData soundSamples(const SoundRef& sound);
 // side (0, the default: as many as the machine has cores, within reason).
 void decodeInPieces(int pieces);
 
-// Converts interleaved signed 16-bit audio to the mix format at `dstRate`
-// with SDL's converter. Nothing when SDL cannot convert it.
+// Converts interleaved signed 16-bit audio (1 or 2 channels) to the mix
+// format at `dstRate` (resample.cpp). Nothing when the layout is not one it
+// takes.
 std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* samples, std::size_t frames,
                                                       int channels, int rate, int dstRate);
 

@@ -9,9 +9,9 @@
 // PlaySound, mixed with headroom in SDL's audio callback; a silent game when
 // no audio device opens; the headless backend's record of the sounds played.
 //
-// Dependencies: SDL2 (audio device, format conversion), libvorbisfile +
-// libogg (Ogg Vorbis), embedded.cpp (IncbinFind), the backend selection
-// (headlessActive, recordSound).
+// Dependencies: SDL2 (audio device), libvorbisfile + libogg (Ogg Vorbis),
+// resample.cpp (convertToMix), embedded.cpp (IncbinFind, contentKey,
+// letGoOf), the backend selection (headlessActive, recordSound).
 //
 // The mix format is the device's: signed 16-bit stereo at the rate SDL gave
 // the device, or 44100 Hz while no device is open. Sounds loaded before the
@@ -568,63 +568,6 @@ void decodeSoundAhead(ByteView bytes) {
 
 SampleData soundSamples(const SoundRef& sound) {
     return sound ? sound->samples : nullptr;
-}
-
-std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* samples, std::size_t frames,
-                                                      int channels, int rate, int dstRate) {
-    if (channels < 1 || rate <= 0 || dstRate <= 0) return std::nullopt;
-    if (channels == kMixChannels && rate == dstRate) {
-        return std::vector<std::int16_t>(samples, samples + frames * kMixChannels);
-    }
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate,
-                                                 AUDIO_S16SYS, kMixChannels, dstRate);
-    if (!stream) return std::nullopt;
-
-    std::vector<std::int16_t> out;
-    out.reserve(static_cast<std::size_t>(static_cast<double>(frames) * dstRate / rate + 64) * kMixChannels);
-    bool ok = true;
-    auto drain = [&] {
-        for (int available; ok && (available = SDL_AudioStreamAvailable(stream)) > 0;) {
-            const std::size_t old = out.size();
-            out.resize(old + static_cast<std::size_t>(available) / sizeof(std::int16_t));
-            const int got = SDL_AudioStreamGet(stream, out.data() + old, available);
-            if (got < 0) ok = false;
-            out.resize(old + (got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int16_t) : 0));
-            if (got <= 0) break;
-        }
-    };
-    // In pieces, so that SDL's int lengths never overflow and its own
-    // buffers stay small.
-    constexpr std::size_t kPieceFrames = 65536;
-    auto put = [&](const std::int16_t* from, std::size_t count) {
-        for (std::size_t at = 0; ok && at < count;) {
-            const std::size_t n = std::min(kPieceFrames, count - at);
-            if (SDL_AudioStreamPut(stream, from + at * channels,
-                                   static_cast<int>(n * channels * sizeof(std::int16_t))) != 0) {
-                ok = false;
-            }
-            at += n;
-            drain();
-        }
-    };
-    put(samples, frames);
-    // SDL's resampler holds back the last stretch of input for its filter,
-    // and some SDL 2 releases lose it on flush. Silence pushed after the
-    // sound carries it out; the output is then cut to the sound's length.
-    if (rate != dstRate) {
-        const std::size_t padFrames = (static_cast<std::size_t>(rate / dstRate) + 1) * 1024;
-        const std::vector<std::int16_t> silence(padFrames * channels, 0);
-        put(silence.data(), padFrames);
-    }
-    if (ok && SDL_AudioStreamFlush(stream) != 0) ok = false;
-    drain();
-    SDL_FreeAudioStream(stream);
-    if (!ok) return std::nullopt;
-    const std::uint64_t length = (static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(dstRate) +
-                                  static_cast<std::uint64_t>(rate) - 1) /
-                                 static_cast<std::uint64_t>(rate);
-    out.resize(std::min<std::size_t>(out.size() - out.size() % kMixChannels, length * kMixChannels));
-    return out;
 }
 
 void audioOpen() {

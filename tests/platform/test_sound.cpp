@@ -161,6 +161,45 @@ TEST(SoundWav, MonoAndOtherRatesAreConvertedToStereoAtTheMixRate) {
     }
 }
 
+// Rate conversion is band-limited and in tune: a tone below both Nyquist
+// rates comes out as the same sine at the mix rate, and one that the mix rate
+// cannot carry is taken out rather than folded back as a false tone.
+TEST(SoundWav, OtherRatesConvertWithoutDistortionOrAliasing) {
+    struct Case {
+        int rate;
+        double hertz;
+        bool kept;
+    };
+    for (const Case& c :
+         {Case{48000, 1000.0, true}, Case{48000, 12000.0, true}, Case{11025, 3000.0, true},
+          Case{22050, 440.0, true}, Case{48000, 23500.0, false}, Case{96000, 30000.0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.hertz << " Hz at " << c.rate);
+        const std::size_t frames = static_cast<std::size_t>(c.rate) / 4;
+        std::vector<std::int16_t> tone(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            tone[i] = static_cast<std::int16_t>(
+                std::lrint(16000 * std::sin(2 * std::numbers::pi * c.hertz * i / c.rate)));
+        WavLayout layout;
+        layout.channels = 1;
+        layout.rate = static_cast<std::uint32_t>(c.rate);
+        const SoundRef sound = loadBytes("t/tone.wav", makeWav(tone, layout));
+        ASSERT_TRUE(sound);
+        const auto& mixed = *soundSamples(sound);
+        // Away from the edges, where the input's silence around it is felt.
+        double error = 0, power = 0;
+        const std::size_t count = mixed.size() / 2;
+        for (std::size_t j = count / 8; j < count - count / 8; ++j) {
+            const double ideal =
+                c.kept ? 16000 * std::sin(2 * std::numbers::pi * c.hertz * j / 44100.0) : 0.0;
+            error += (mixed[2 * j] - ideal) * (mixed[2 * j] - ideal);
+            power += 16000.0 * 16000.0 / 2;
+            ASSERT_EQ(mixed[2 * j], mixed[2 * j + 1]) << j;
+        }
+        // At least 60 dB down, in tune or gone.
+        EXPECT_LT(10 * std::log10(error / power), -60.0);
+    }
+}
+
 TEST(SoundWav, DamagedOrUnsupportedFilesGiveNull) {
     const auto samples = ramp(64);
     const Bytes good = makeWav(samples);
@@ -315,7 +354,9 @@ TEST(SoundOgg, DamagedStreamsNeverCrash) {
         const SoundRef plain = loadBytes("t/fuzz.ogg", bytes);
         platform_internal::decodeInPieces(4);
         ASSERT_EQ(inPieces == nullptr, plain == nullptr) << round;
-        if (plain) ASSERT_TRUE(*soundSamples(inPieces) == *soundSamples(plain)) << round;
+        if (plain) {
+            ASSERT_TRUE(*soundSamples(inPieces) == *soundSamples(plain)) << round;
+        }
     }
 }
 
