@@ -159,22 +159,11 @@ bool decodePng(const ByteView& bytes, bool masked, DecodedPng& out) {
     return true;
 }
 
-ImageRef makeImage(int width, int height, std::vector<std::uint8_t> rgba, const std::string& name,
-                   bool filtered) {
-    auto image = std::make_shared<Image>();
-    image->name = name;
-    image->width = width;
-    image->height = height;
-    if (platform_internal::autoMidHandle()) {
-        image->handleX = static_cast<float>(width) * 0.5f;
-        image->handleY = static_cast<float>(height) * 0.5f;
-    }
-    image->filtered = filtered;
-    if (!rgba.empty()) {
-        image->rgba = std::move(rgba);
-        platform_internal::prepareImage(*image);
-    }
-    return image;
+// The handle where AutoMidHandle puts it now: the centre, or the corner.
+void placeHandle(Image& image) {
+    const bool centred = platform_internal::autoMidHandle();
+    image.handleX = centred ? static_cast<float>(image.width) * 0.5f : 0.0f;
+    image.handleY = centred ? static_cast<float>(image.height) * 0.5f : 0.0f;
 }
 
 }  // namespace
@@ -387,7 +376,7 @@ DecodedPicture decodePicture(const ByteView& bytes, bool masked) {
 // ends when none is left. One thread stays ahead of the game's loading, which
 // only starts once the window is open, and leaves the other cores to the
 // music.
-class DecodingAhead {
+class PictureQueue {
 public:
     void add(const ByteView& bytes) {
         std::promise<DecodedPicture> promise;
@@ -406,36 +395,15 @@ public:
                 }
             }
         }
-        promised_.push_back(Promised{bytes.data, bytes.size, std::move(result)});
+        decoding.add(bytes, std::move(result));
     }
 
-    // The picture started ahead for these bytes, waited for; nothing when
-    // none was.
-    std::optional<DecodedPicture> take(const ByteView& bytes) {
-        for (auto entry = promised_.begin(); entry != promised_.end(); ++entry) {
-            if (entry->data != bytes.data || entry->size != bytes.size) continue;
-            DecodedPicture decoded = entry->result.get();
-            promised_.erase(entry);
-            return decoded;
-        }
-        return std::nullopt;
-    }
-
-    bool started(const ByteView& bytes) const {
-        return std::any_of(promised_.begin(), promised_.end(), [&](const Promised& entry) {
-            return entry.data == bytes.data && entry.size == bytes.size;
-        });
-    }
+    platform_internal::DecodingAhead<DecodedPicture> decoding;  // the program's thread's own
 
 private:
     struct Job {
         ByteView bytes;
         std::promise<DecodedPicture> promise;
-    };
-    struct Promised {
-        const std::uint8_t* data;
-        std::size_t size;
-        std::future<DecodedPicture> result;
     };
 
     void run() {
@@ -459,12 +427,11 @@ private:
     std::mutex mutex_;
     std::deque<Job> waiting_;  // shared with the thread
     bool running_ = false;     // shared with the thread
-    std::vector<Promised> promised_;
 };
 
 // Never destroyed: its thread may still be decoding while the program ends.
-DecodingAhead& ahead() {
-    static DecodingAhead* queue = new DecodingAhead;
+PictureQueue& ahead() {
+    static PictureQueue* queue = new PictureQueue;
     return *queue;
 }
 
@@ -480,7 +447,7 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     if (const ImageRef held = heldPicture(bytes, key, masked)) {
         image = std::make_shared<Image>(*held);
     } else {
-        std::optional<DecodedPicture> decoded = ahead().take(bytes);
+        std::optional<DecodedPicture> decoded = ahead().decoding.take(bytes);
         // Decoded ahead as stored: a masked picture without alpha needs its own.
         if (!decoded || (masked && decoded->pixels && !decoded->hasAlpha)) {
             decoded = decodePicture(bytes, masked);
@@ -490,9 +457,7 @@ ImageRef LoadImage(const std::string& locator, int flags) {
         if (!image) return nullptr;
     }
     image->name = locator;
-    const bool centred = platform_internal::autoMidHandle();
-    image->handleX = centred ? static_cast<float>(image->width) * 0.5f : 0.0f;
-    image->handleY = centred ? static_cast<float>(image->height) * 0.5f : 0.0f;
+    placeHandle(*image);
     image->filtered = (flags & FILTEREDIMAGE) != 0;
     // The newest copy is the one most likely to be held next time.
     rememberPicture(bytes, key, masked, image);
@@ -508,7 +473,14 @@ ImageRef CreateImage(int width, int height, const std::uint8_t* rgba, const std:
     // No bytes: a clear picture.
     std::vector<std::uint8_t> pixels =
         rgba != nullptr ? std::vector<std::uint8_t>(rgba, rgba + bytes) : std::vector<std::uint8_t>(bytes, 0);
-    return makeImage(width, height, std::move(pixels), name, true);
+    auto image = std::make_shared<Image>();
+    image->name = name;
+    image->width = width;
+    image->height = height;
+    placeHandle(*image);
+    image->rgba = std::move(pixels);
+    platform_internal::prepareImage(*image);
+    return image;
 }
 
 namespace platform_internal {
@@ -516,7 +488,8 @@ namespace platform_internal {
 void decodePictureAhead(ByteView bytes) {
     if (bytes.data == nullptr || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return;
     const std::size_t key = contentKey(bytes);
-    if (ahead().started(bytes) || heldPicture(bytes, key, true) || heldPicture(bytes, key, false)) return;
+    if (ahead().decoding.started(bytes) || heldPicture(bytes, key, true) || heldPicture(bytes, key, false))
+        return;
     ahead().add(bytes);
 }
 

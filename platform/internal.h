@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "platform.h"
@@ -139,6 +141,42 @@ void audioClose();
 // both; images.cpp and sound.cpp).
 void decodePictureAhead(ByteView bytes);
 void decodeSoundAhead(ByteView bytes);
+
+// What is being decoded ahead of its load, known by the bytes it comes from.
+// Kept by the program's own thread only; the decoding runs elsewhere.
+template <class T>
+class DecodingAhead {
+public:
+    bool started(const ByteView& bytes) const {
+        for (const Entry& entry : entries_)
+            if (entry.data == bytes.data && entry.size == bytes.size) return true;
+        return false;
+    }
+
+    void add(const ByteView& bytes, std::future<T> result) {
+        entries_.push_back(Entry{bytes.data, bytes.size, std::move(result)});
+    }
+
+    // The result for these bytes, waited for and handed over; nothing when
+    // none was started.
+    std::optional<T> take(const ByteView& bytes) {
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+            if (entry->data != bytes.data || entry->size != bytes.size) continue;
+            T result = entry->result.get();
+            entries_.erase(entry);
+            return result;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Entry {
+        const std::uint8_t* data;
+        std::size_t size;
+        std::future<T> result;
+    };
+    std::vector<Entry> entries_;
+};
 // A thread that decoded ahead is done: the scratch memory its decoders used
 // goes back to the system instead of waiting in that thread's own heap for
 // allocations that never come (embedded.cpp).

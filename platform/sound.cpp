@@ -76,14 +76,6 @@ struct DecodedBefore {
     std::weak_ptr<const std::vector<std::int16_t>> samples;
 };
 
-// A built-in file being decoded ahead of its LoadSound (decodeAhead); the
-// result is null when the file turned out damaged.
-struct DecodingAhead {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::future<std::unique_ptr<Decoded>> decoded;
-};
-
 // Rates outside this range are taken as a damaged header: converting from
 // them would mean absurd amounts of memory or nothing audible.
 constexpr std::uint32_t kMinRate = 1000;
@@ -100,7 +92,8 @@ struct AudioState {
     platform_internal::Limiter limiter;        // the callback's own
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
     std::vector<DecodedBefore> decodedBefore;
-    std::vector<DecodingAhead> decodingAhead;
+    // Built-in files decoding ahead of their LoadSound; null when damaged.
+    platform_internal::DecodingAhead<std::unique_ptr<Decoded>> decodingAhead;
     bool exitHookSet = false;
 };
 
@@ -437,19 +430,6 @@ void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound
                                    sound.sourceChannels, sound.sourceFrames, sound.samples});
 }
 
-// The decode started ahead for these bytes, waited for; nothing when none
-// was started.
-std::optional<std::unique_ptr<Decoded>> takeDecodedAhead(const ByteView& bytes) {
-    std::vector<DecodingAhead>& ahead = audio().decodingAhead;
-    for (auto entry = ahead.begin(); entry != ahead.end(); ++entry) {
-        if (entry->data != bytes.data || entry->size != bytes.size) continue;
-        std::unique_ptr<Decoded> decoded = entry->decoded.get();
-        ahead.erase(entry);
-        return decoded;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -546,21 +526,18 @@ void decodeInPieces(int pieces) {
 void decodeSoundAhead(ByteView bytes) {
     if (bytes.data == nullptr || !isOgg(bytes)) return;
     AudioState& state = audio();
-    for (const DecodingAhead& entry : state.decodingAhead) {
-        if (entry.data == bytes.data && entry.size == bytes.size) return;
-    }
+    if (state.decodingAhead.started(bytes)) return;
     // Still held from an earlier load: LoadSound shares that instead.
     Sound held;
     if (shareDecoded(bytes, contentKey(bytes), held)) return;
     try {
-        state.decodingAhead.push_back(
-            DecodingAhead{bytes.data, bytes.size, std::async(std::launch::async, [bytes] {
-                              auto decoded = std::make_unique<Decoded>();
-                              if (!decodeOgg(bytes, *decoded)) decoded.reset();
-                              letGoOf(bytes);
-                              returnScratchMemory();
-                              return decoded;
-                          })});
+        state.decodingAhead.add(bytes, std::async(std::launch::async, [bytes] {
+                                    auto decoded = std::make_unique<Decoded>();
+                                    if (!decodeOgg(bytes, *decoded)) decoded.reset();
+                                    letGoOf(bytes);
+                                    returnScratchMemory();
+                                    return decoded;
+                                }));
     } catch (const std::system_error&) {
         // No thread to be had: LoadSound decodes it when it comes.
     }
@@ -642,7 +619,7 @@ SoundRef LoadSound(const std::string& locator, int flags) {
 
     Decoded decoded;
     bool ok = false;
-    if (std::optional<std::unique_ptr<Decoded>> ahead = takeDecodedAhead(bytes)) {
+    if (std::optional<std::unique_ptr<Decoded>> ahead = state.decodingAhead.take(bytes)) {
         ok = *ahead != nullptr;
         if (ok) decoded = std::move(**ahead);
     } else {
@@ -658,7 +635,6 @@ SoundRef LoadSound(const std::string& locator, int flags) {
         auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
                                                          decoded.rate, state.rate);
         if (!converted) return nullptr;
-        std::vector<std::int16_t>().swap(decoded.samples);
         sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
     }
     sound->sourceRate = decoded.rate;
