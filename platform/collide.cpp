@@ -49,7 +49,7 @@ bool usable(const ImageRef& image, int frame) {
     // Every picture has the one frame 0; one built by hand is prepared here,
     // as its first draw would.
     if (!image || frame != 0) return false;
-    return platform_internal::imagePrepared(*image) || platform_internal::prepareImage(*image);
+    return platform_internal::prepareImage(*image);
 }
 
 }  // namespace

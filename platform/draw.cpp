@@ -1267,7 +1267,7 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     }
     // Every picture has the one frame 0.
     if (!image || frame != 0 || nothingShows()) return;
-    if (!platform_internal::imagePrepared(*image) && !platform_internal::prepareImage(*image)) return;
+    if (!platform_internal::prepareImage(*image)) return;
     const DrawState& s = state();
     const Texels texels = texelsForBlend();
     Sampling sampling = Sampling::kNearest;

@@ -193,7 +193,19 @@ void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row) {
     row[width + 1] = row[width];
 }
 
+namespace {
+
+// The picture's rasterizer forms match its size and no new RGBA bytes wait.
+bool imagePrepared(const Image& image) {
+    return image.width > 0 && image.height > 0 && image.rgba.empty() &&
+           image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
+           image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
+}
+
+}  // namespace
+
 bool prepareImage(Image& image) {
+    if (imagePrepared(image)) return true;
     const int w = image.width, h = image.height;
     const std::size_t texels =
         static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0));
@@ -300,12 +312,6 @@ void finishImage(Image& image) {
     }
     spans[h] = static_cast<std::uint32_t>(spans.size());
     addClearMap(image);
-}
-
-bool imagePrepared(const Image& image) {
-    return image.width > 0 && image.height > 0 && image.rgba.empty() &&
-           image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
-           image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
 }
 
 }  // namespace platform_internal

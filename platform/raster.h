@@ -142,7 +142,8 @@ inline const std::uint8_t* clearMap(const Image& image) {
 
 // Builds the rasterizer's forms of a picture from its RGBA bytes: the
 // premultiplied 0xAARRGGBB pixels and the run table with its footprint, and
-// lets the RGBA bytes go. False (and nothing to draw) when the RGBA bytes do
+// lets the RGBA bytes go. True at once for a picture already prepared with
+// no new bytes waiting; false (and nothing to draw) when the RGBA bytes do
 // not match the picture's size.
 //
 // The premultiplied copy has a one-texel border all round that repeats the
@@ -163,9 +164,6 @@ inline int premultipliedStride(const Image& image) {
 inline const std::uint32_t* premultipliedRow(const Image& image, int j) {
     return image.premultiplied.data() + static_cast<std::size_t>(j + 1) * premultipliedStride(image) + 1;
 }
-// True when the picture's rasterizer forms match its size and no new RGBA
-// bytes wait (prepareImage done).
-bool imagePrepared(const Image& image);
 
 // Whether AutoMidHandle(1) is in force (images.cpp reads it at load).
 bool autoMidHandle();

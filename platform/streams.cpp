@@ -36,8 +36,8 @@ struct Stream {
 
     // A rewrite (OpenRewrite): the bytes written so far wait here, and the
     // file they will replace stays open, so that its tail and its mode are
-    // at hand when they are put in its place.
-    bool rewrite = false;
+    // at hand when they are put in its place; -1 when this is no rewrite or
+    // it is closed.
     std::string pending;
     int original = -1;
     std::filesystem::path path;
@@ -211,15 +211,13 @@ StreamRef OpenFile(const std::string& path, int readable, int writeable) {
 }
 
 StreamRef OpenRewrite(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return nullptr;
     // Opened for reading and writing, as OpenFile opens a file to write over
-    // it: a file that could not be written in place is not replaced either.
+    // it: a file (or a folder) that could not be written in place is not
+    // replaced either.
     const int original = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (original < 0) return nullptr;
     auto stream = std::make_shared<Stream>();
     stream->writeable = true;
-    stream->rewrite = true;
     stream->original = original;
     stream->path = path;
     stream->writeLimit = newStreamWriteLimit;
@@ -227,7 +225,7 @@ StreamRef OpenRewrite(const std::string& path) {
 }
 
 bool CommitRewrite(const StreamRef& stream) {
-    if (!stream || !stream->rewrite || stream->original < 0) return false;
+    if (!stream || stream->original < 0) return false;
     const bool replaced = replaceOriginal(*stream);
     CloseStream(stream);
     return replaced;
@@ -256,8 +254,7 @@ bool Eof(const StreamRef& stream) {
 
 void WriteLine(const StreamRef& stream, std::string_view text) {
     if (!stream || !stream->writeable) return;
-    if (stream->rewrite) {
-        if (stream->original < 0) return;
+    if (stream->original >= 0) {
         stream->pending.append(text);
         stream->pending.append("\r\n");
         return;

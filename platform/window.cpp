@@ -35,9 +35,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -282,34 +279,6 @@ SDL_Rect fitted(int frameWidth, int frameHeight, int width, int height) {
     return rect;
 }
 
-// One row of the frame into the window's memory. Nothing of the game reads
-// that memory again (the display server does, from another core), so where
-// the machine can, the row goes around the cache: the copy neither reads the
-// old contents in nor pushes the game's own data out.
-void copyRow(std::uint8_t* to, const std::uint32_t* from, int bytes) {
-#if defined(__SSE2__)
-    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
-        int at = 0;
-        for (; at + 16 <= bytes; at += 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                 reinterpret_cast<const std::uint8_t*>(from) + at)));
-        }
-        std::memcpy(to + at, reinterpret_cast<const std::uint8_t*>(from) + at,
-                    static_cast<std::size_t>(bytes - at));
-        return;
-    }
-#endif
-    std::memcpy(to, from, static_cast<std::size_t>(bytes));
-}
-
-// The rows sent around the cache are in memory before the window is told.
-void streamedOut() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
 // The surface has the frame's size and pixel layout, 0x00RRGGBB in 32 bits.
 bool fitsTheFrame(const SDL_Surface* surface) {
     const auto& fb = platform_internal::framebuffer();
@@ -339,10 +308,10 @@ bool stageOnSurface() {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         auto* to = static_cast<std::uint8_t*>(surface->pixels);
         for (int y = 0; y < fb.height; ++y) {
-            copyRow(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                    fb.pixels.data() + static_cast<std::size_t>(y) * fb.width, rowBytes);
+            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                        fb.pixels.data() + static_cast<std::size_t>(y) * fb.width,
+                        static_cast<std::size_t>(rowBytes));
         }
-        streamedOut();
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         return true;
     }
@@ -531,14 +500,15 @@ void Flip(int sync) {
     using platform_internal::clockNs;
     const bool headless = platform_internal::headlessActive();
     if (!headless) stage();
-    std::int64_t due = clockNs();
+    const std::int64_t now = clockNs();
+    std::int64_t due = now;
     if (sync != 0 && pacing.rate > 0) {
         due = nextDue();
-        if (due > clockNs()) {
+        if (due > now) {
             platform_internal::sleepUntilNs(due);
         } else {
             // Late: shown at once, and the lost time is never made up.
-            pacing.dueNs = clockNs();
+            pacing.dueNs = now;
         }
     }
     lastTiming.dueNs = due;
