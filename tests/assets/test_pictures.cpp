@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -324,6 +325,14 @@ TEST(PicturesContrast, EveryPlaySpriteStandsApartFromTheFieldOnEveryBackdrop) {
             }
         }
         ASSERT_FALSE(body.empty()) << name;
+        // Blended colours are whole numbers and repeat over and over: each
+        // is turned into Lab once.
+        std::unordered_map<int, Lab> labs;
+        auto labOfWhole = [&](int red, int green, int blue) -> const Lab& {
+            const auto [at, fresh] = labs.try_emplace(red << 16 | green << 8 | blue);
+            if (fresh) at->second = labOf(red, green, blue);
+            return at->second;
+        };
         double worst = 1.0;
         size_t worstField = 0;
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -332,10 +341,11 @@ TEST(PicturesContrast, EveryPlaySpriteStandsApartFromTheFieldOnEveryBackdrop) {
             for (const Texel& t : body) {
                 Lab shown = t.lab;
                 if (t.alpha < 1.0) {
-                    double mixed[3];
+                    int mixed[3];
                     for (int c = 0; c < 3; ++c)
-                        mixed[c] = std::round(t.rgb[c] * t.alpha + under[c] * (1.0 - t.alpha));
-                    shown = labOf(mixed[0], mixed[1], mixed[2]);
+                        mixed[c] =
+                            static_cast<int>(std::round(t.rgb[c] * t.alpha + under[c] * (1.0 - t.alpha)));
+                    shown = labOfWhole(mixed[0], mixed[1], mixed[2]);
                 }
                 standing += apart(shown, fieldLab[i]);
             }

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "mixer.h"
 #include "name_entry.h"
 #include "platform.h"
+#include "platform/media_bytes.h"
 #include "run.h"
 #include "score_table.h"
 #include "screens.h"
@@ -107,28 +106,19 @@ TEST_F(MainLoopTest, FirstFrameDrawsAtTheTitlesOwnScaleAndAlpha) {
     EXPECT_EQ(r, 7);
 }
 
-// Every picture and sound from its own file, with a centred handle.
-std::vector<char> sourceFile(const std::string& path) {
-    std::ifstream file(std::string(TROVIK_SOURCE_DIR) + "/" + path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The file on disk, registered as plain bytes (not built in) under a path of
 // its own; returns the locator.
 std::string registerCopy(const std::string& path) {
-    static std::vector<std::unique_ptr<std::vector<char>>> kept;
-    kept.push_back(std::make_unique<std::vector<char>>(sourceFile(path)));
-    IncbinBytes("copy/" + path, kept.back()->data(), kept.back()->size());
-    return "incbin::copy/" + path;
+    return media_bytes::registerAt("copy/" + path, media_bytes::keep(media_bytes::sourceFile(path)));
 }
 
 // Once decoded, a built-in file's pages are handed back to the system; read
 // again, they are the file as built.
 void expectBuiltInBytesIntact(const std::string& path) {
     const ByteView bytes = IncbinFind("incbin::" + path);
-    const std::vector<char> file = sourceFile(path);
+    const media_bytes::Bytes file = media_bytes::sourceFile(path);
     ASSERT_EQ(bytes.size, file.size());
-    EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const char*>(bytes.data)));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.data));
 }
 
 // Every file of the media table is loaded, under its own name, as the plain

@@ -1,13 +1,18 @@
 // Pictures and sounds made in memory for the loader tests: PNG bytes from a
-// recipe through libpng, WAV bytes chunk by chunk, and a place where
+// recipe through libpng, WAV bytes chunk by chunk, the project's own files,
+// a plain Ogg Vorbis decode to compare loads with, and a place where
 // registered bytes outlive every load from them.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,29 @@ inline Bytes& keep(Bytes bytes) {
 inline std::string registerAt(const std::string& path, const Bytes& bytes) {
     IncbinBytes(path, bytes.data(), bytes.size());
     return std::string(kIncbinPrefix) + path;
+}
+
+// A file of the project, by its path from the source folder.
+inline Bytes sourceFile(const std::string& relative) {
+    std::ifstream file(std::string(TROVIK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Ogg Vorbis bytes decoded whole by vorbisfile, straight from the first
+// sample to the last: what a load of them must give.
+inline std::vector<std::int16_t> decodeWhole(const Bytes& ogg) {
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(ogg.data()), ogg.size(), "rb");
+    OggVorbis_File vf;
+    std::vector<std::int16_t> pcm;
+    if (ov_open(file, &vf, nullptr, 0) != 0) return pcm;
+    char buffer[65536];
+    int link = 0;
+    for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
+        const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
+        pcm.insert(pcm.end(), s, s + n / 2);
+    }
+    ov_clear(&vf);  // closes the file
+    return pcm;
 }
 
 // --- PNG -----------------------------------------------------------------------

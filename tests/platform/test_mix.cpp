@@ -1,17 +1,15 @@
 // The game's own sounds through the real mixer: the music across its loop
 // point, and the loudest moment a run can make.
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
 
@@ -20,36 +18,15 @@ namespace {
 using platform_internal::mixVoices;
 using platform_internal::Voice;
 
-std::string sourcePath(const std::string& relative) {
-    return std::string(TROVIK_SOURCE_DIR) + "/" + relative;
-}
-
 // The game's file, registered under its own path, loaded as the game does.
 SoundRef loadGameSound(const std::string& path, int flags = 0) {
-    static std::vector<std::unique_ptr<std::vector<char>>> kept;
-    std::ifstream file(sourcePath(path), std::ios::binary);
-    kept.push_back(std::make_unique<std::vector<char>>(std::istreambuf_iterator<char>(file),
-                                                       std::istreambuf_iterator<char>()));
-    IncbinBytes(path, kept.back()->data(), kept.back()->size());
-    return LoadSound(std::string(kIncbinPrefix) + path, flags);
+    return LoadSound(media_bytes::registerAt(path, media_bytes::keep(media_bytes::sourceFile(path))), flags);
 }
 
 // The music decoded whole, straight from its file.
 const std::vector<std::int16_t>& wholeMusic() {
-    static const std::vector<std::int16_t> pcm = [] {
-        std::vector<std::int16_t> out;
-        OggVorbis_File vf;
-        if (ov_fopen(sourcePath("assets/sounds/trovik.OGG").c_str(), &vf) != 0) return out;
-        out.reserve(static_cast<std::size_t>(ov_pcm_total(&vf, -1)) * 2);
-        char buffer[65536];
-        int link = 0;
-        for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
-            const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
-            out.insert(out.end(), s, s + n / 2);
-        }
-        ov_clear(&vf);
-        return out;
-    }();
+    static const std::vector<std::int16_t> pcm =
+        media_bytes::decodeWhole(media_bytes::sourceFile("assets/sounds/trovik.OGG"));
     return pcm;
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 using media_bytes::Bytes;
+using media_bytes::decodeWhole;
 using platform_internal::mixVoices;
 using platform_internal::SampleData;
 using platform_internal::soundSamples;
@@ -268,22 +269,6 @@ TEST(SoundWav, RandomDamageNeverCrashes) {
 // ---------------------------------------------------------------------------
 // Ogg Vorbis
 // ---------------------------------------------------------------------------
-
-// The same bytes decoded whole by vorbisfile, as they are in the file.
-std::vector<std::int16_t> decodeWhole(const Bytes& ogg) {
-    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(ogg.data()), ogg.size(), "rb");
-    OggVorbis_File vf;
-    std::vector<std::int16_t> pcm;
-    if (ov_open(file, &vf, nullptr, 0) != 0) return pcm;
-    char buffer[4096];
-    int link = 0;
-    for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link)) > 0;) {
-        const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
-        pcm.insert(pcm.end(), s, s + n / 2);
-    }
-    ov_clear(&vf);  // closes the file
-    return pcm;
-}
 
 // Long tracks are decoded in pieces side by side; tests pick how many, and
 // put it back to the machine's own choice afterwards.
