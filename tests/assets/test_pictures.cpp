@@ -1,6 +1,8 @@
 // The committed pictures: every one at its path, of its size, 8-bit RGBA,
-// clear or solid where the play screen needs it, and every play sprite apart
-// from the field it flies over whatever colour the backdrop takes.
+// clear or solid where the play screen needs it; and whatever colour the
+// backdrop takes, every play sprite apart from the field it flies over, black
+// readable on that field inside the ship's orbit and outside it, and the
+// orbit's disc plain to see.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,7 +16,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -82,6 +83,22 @@ Picture readPicture(const std::string& relative) {
 // Distance of a texel's centre from the centre of a 700 x 700 picture.
 double fromCentre(int x, int y) {
     return std::hypot(x + 0.5 - 350.0, y + 0.5 - 350.0);
+}
+
+// Calls work(i, scratch) for every i below count, shared out between the
+// machine's cores, each taking every n-th i with a Scratch of its own: the
+// contrast tests below try every backdrop colour over whole pictures.
+template <class Scratch, class Work>
+void inParallel(size_t count, const Work& work) {
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            Scratch scratch;
+            for (size_t i = w; i < count; i += workers) work(i, scratch);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
 }
 
 // ---------------------------------------------------------------------------
@@ -349,31 +366,30 @@ TEST(PicturesContrast, EveryPlaySpriteStandsApartFromTheFieldOnEveryBackdrop) {
         ASSERT_FALSE(body.empty()) << name;
         // Blended colours are whole numbers and repeat over and over: each
         // is turned into Lab once.
-        std::unordered_map<int, Lab> labs;
-        auto labOfWhole = [&](int red, int green, int blue) -> const Lab& {
-            const auto [at, fresh] = labs.try_emplace(red << 16 | green << 8 | blue);
-            if (fresh) at->second = labOf(red, green, blue);
-            return at->second;
-        };
-        double worst = 1.0;
-        size_t worstField = 0;
-        for (size_t i = 0; i < fields.size(); ++i) {
+        using LabCache = std::unordered_map<int, Lab>;
+        std::vector<double> shares(fields.size());
+        inParallel<LabCache>(fields.size(), [&](size_t i, LabCache& labs) {
             const int* under = fields[i].rgb;
             int standing = 0;
             for (const Texel& t : body) {
-                Lab shown = t.lab;
+                const Lab* shown = &t.lab;
                 if (t.alpha < 1.0) {
                     int mixed[3];
                     for (int c = 0; c < 3; ++c)
                         mixed[c] =
                             static_cast<int>(std::round(t.rgb[c] * t.alpha + under[c] * (1.0 - t.alpha)));
-                    shown = labOfWhole(mixed[0], mixed[1], mixed[2]);
+                    const auto [at, fresh] = labs.try_emplace(mixed[0] << 16 | mixed[1] << 8 | mixed[2]);
+                    if (fresh) at->second = labOf(mixed[0], mixed[1], mixed[2]);
+                    shown = &at->second;
                 }
-                standing += apart(shown, fieldLab[i]);
+                standing += apart(*shown, fieldLab[i]);
             }
-            const double share = static_cast<double>(standing) / body.size();
-            if (share < worst) worst = share, worstField = i;
-        }
+            shares[i] = static_cast<double>(standing) / body.size();
+        });
+        double worst = 1.0;
+        size_t worstField = 0;
+        for (size_t i = 0; i < shares.size(); ++i)
+            if (shares[i] < worst) worst = shares[i], worstField = i;
         const FieldColour& at = fields[worstField];
         const std::string where = "on backdrop " + std::to_string(at.backdrop[0]) + "," +
                                   std::to_string(at.backdrop[1]) + "," + std::to_string(at.backdrop[2]) +
@@ -534,19 +550,13 @@ TEST(PicturesContrast, BlackReadsOnTheFieldAndTheOrbitDiscShowsOnEveryBackdrop) 
     ASSERT_EQ(background.rgba.size(), 700u * 700u * 4u);
     const std::vector<RingTexel> texels = ringTexels(background);
     const std::vector<std::array<int, 3>> backdrops = backdropColours();
-    // 32 897 colours over a quarter of a million texels: shared out between
-    // the machine's cores, each taking every n-th colour.
+    struct Shares {
+        LowShare outside, inside;
+    };
     std::vector<RingFigures> figures(backdrops.size());
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) {
-        threads.emplace_back([&, w] {
-            auto outside = std::make_unique<LowShare>(), inside = std::make_unique<LowShare>();
-            for (size_t i = w; i < backdrops.size(); i += workers)
-                figures[i] = ringFigures(texels, backdrops[i], *outside, *inside);
-        });
-    }
-    for (std::thread& t : threads) t.join();
+    inParallel<Shares>(backdrops.size(), [&](size_t i, Shares& shares) {
+        figures[i] = ringFigures(texels, backdrops[i], shares.outside, shares.inside);
+    });
     RingFigures worst{1e9, 1e9, 1e9};
     std::array<int, 3> worstAt[3] = {};
     for (size_t i = 0; i < backdrops.size(); ++i) {
