@@ -3,8 +3,9 @@
 //
 // They share the sprites' language: the same ink, the same light from the top
 // left, the night blue and steel of the frame, cyan for the player's things
-// and gold for the records. Where the game writes text over a picture, the
-// picture stays dark and plain, so white text with its black shadow reads.
+// and gold for the records. Where the game writes white text over a picture
+// (the hub, the panels), the picture stays dark and plain, so the text with
+// its black shadow reads; the play field, where it writes in black, is pale.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -2,9 +2,10 @@
 // and written by our own WAV writer; then the music (music.cpp).
 //
 // Every effect starts from silence, ends on exactly zero, carries no DC and
-// is set to the same loudness, clearly above the music, with its peak held
-// well under full scale: a run can start six effects in one frame (a ship hit
-// that ends the clock), and they all go into the mix over the music.
+// is set to the same loudness (the shot hit, the shortest, a little more),
+// clearly above the music, with its peak held well under full scale: a run
+// can start six effects in one frame (a ship hit that ends the clock), and
+// they all go into the mix over the music.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
