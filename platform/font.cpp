@@ -4,8 +4,10 @@
 // descenders in its last two rows). Every character reads as itself at every
 // scale the game draws text (1 to 6): the zero is a narrow oval with a thin
 // slash, apart from the squarer O and the pinched 8; V comes to a point; B
-// and D stand square on their left where 8 and 0 are round, and G is square
-// at its top right where 6 curls over.
+// and D stand square on their left where 8 and 0 are round, G is square at
+// its top right where 6 curls over, Q's tail cuts through its bowl and hangs
+// below it, and the semicolon's comma sweeps left under its dots. Any two
+// characters a name can hold differ by at least a stroke's worth of pixels.
 //
 // Features: the glyph bitmaps as readable rows ('#' set, '.' clear), turned
 // into a bit table at compile time; each glyph as a small white picture that
@@ -497,15 +499,15 @@ constexpr const char* kGlyphs[kGlyphCount][kGlyphHeight] = {
      "........",
      "........",
      "........",
-     "...##...",
-     "...##...",
+     "....##..",
+     "....##..",
      "........",
      "........",
      "........",
-     "...##...",
+     "....##..",
+     "....##..",
      "...##...",
      "..##....",
-     "........",
      "........",
      "........"},
     // 60 '<'
@@ -876,11 +878,11 @@ constexpr const char* kGlyphs[kGlyphCount][kGlyphHeight] = {
      "##...##.",
      "##...##.",
      "##...##.",
-     "##.#.##.",
-     "##.####.",
-     "#######.",
+     "##.##.#.",
+     "##..###.",
+     "###.###.",
      ".###.##.",
-     "........",
+     ".....##.",
      "........"},
     // 82 'R'
     {"........",

@@ -39,7 +39,7 @@ constexpr int32_t kRate = 44100;
 constexpr int64_t kFrames = 5292000;  // 120.0 s
 constexpr int64_t kTail = 6 * kRate;
 constexpr int32_t kBars = 64;
-constexpr double kPeak = 0.56;       // -5 dBFS before encoding; decoded, near -6 dBFS
+constexpr double kPeak = 0.445;      // -7 dBFS before encoding; decoded, near -8 dBFS
 constexpr int kSerial = 0x74726f76;  // "trov": a fixed stream serial number
 constexpr float kQuality = 0.4f;     // about 128 kbit/s
 

@@ -3,8 +3,9 @@
 //
 // They share the sprites' language: the same ink, the same light from the top
 // left, the night blue and steel of the frame, cyan for the player's things
-// and gold for the records. Where the game writes text over a picture, the
-// picture stays dark and plain, so white text with its black shadow reads.
+// and gold for the records. Where the game writes white text over a picture
+// (the hub, the panels), the picture stays dark and plain, so the text with
+// its black shadow reads; the play field, where it writes in black, is pale.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,12 @@ void nightSky(Canvas& cv, uint32_t seed) {
     }
 }
 
+// On the dark sky the inked sprites are lit from behind by a soft light of
+// their own colour, so their dark outlines and hulls stand out.
+void backlight(Canvas& cv, Vec centre, double radius, Colour c) {
+    fill(cv, disc(centre, radius), radial(centre, radius, withAlpha(c, 0.45), withAlpha(c, 0.0)));
+}
+
 // A panel the game writes on: dark, nearly opaque, with an inked, lit rim.
 void panel(Canvas& cv, Vec centre, double hw, double hh, Colour edge) {
     const Shape box = roundBox(centre, hw, hh, 18.0);
@@ -105,44 +112,43 @@ void panel(Canvas& cv, Vec centre, double hw, double hh, Colour edge) {
 // Play screen
 // ---------------------------------------------------------------------------
 
-// A dark, nearly opaque field: the backdrop colour comes through it as a
-// tint that sets the whole field's mood, never as a flood that a sprite of
-// the same colour could vanish in. Lanes between the orbits, a ring for every
-// orbit the ship can take, spokes and a dial at the rim stay as light marks.
+// A pale glass over the backdrop colour: light enough that the game's black
+// texts and sparks read on every colour a level can pick, and that the dark
+// disc of the ship's orbit shows, yet thin enough that the colour of each
+// level fills the field. Brighter toward the hub and the light at the top
+// left; lanes between the orbits, a fine line at every fourth orbit the ship
+// can take, spokes and a dial at the rim are etched in as lighter marks, so
+// nothing on the field is darker than the glass itself.
 Canvas paintBackground() {
     Canvas cv(700, 700);
+    const Colour glass = hex(0xf4f7ff);
     const Shape field = disc(kMid, 338.0);
-    // Darker toward the rim, lit from the top left.
     cv.forEach(field.box, [&](int x, int y, Vec p) {
         const double cov = coverage(field(p));
         if (cov <= 0.0) return;
         const double r = length(p - kMid);
-        const double rim = smoothstep(120.0, 338.0, r);
         const double lit = dot((p - kMid) * (1.0 / 338.0), kToLight);
-        Colour c = hex(0x060a1a, 0.76 + 0.08 * rim);
-        if (lit > 0.0) c = mix(c, hex(0x1c2648, c.a), lit * 0.5);
-        cv.blend(x, y, c, cov);
+        const double strength = 0.29 + 0.05 * (1.0 - smoothstep(100.0, 338.0, r)) + 0.025 * lit;
+        cv.blend(x, y, withAlpha(glass, strength), cov);
     });
     // Alternating lanes between the orbits.
-    for (int k = 0; k < 9; ++k) {
-        const double r0 = 107.0 + 24.0 * k;
-        if (k % 2 == 0) fill(cv, ring(kMid, r0 + 12.0, 24.0), hex(0x8fa8ff, 0.03));
+    for (int k = 0; k < 8; ++k) {
+        if (k % 2 == 0) fill(cv, ring(kMid, 110.0 + 24.0 * k + 12.0, 24.0), withAlpha(glass, 0.06));
     }
     for (int k = 0; k <= 8; ++k) {
-        const double r = 110.0 + 24.0 * k;
-        fill(cv, ring(kMid, r, 1.2), hex(0xcfe0ff, k == 0 ? 0.22 : 0.1));
+        fill(cv, ring(kMid, 110.0 + 24.0 * k, 1.3), withAlpha(glass, k == 0 ? 0.5 : 0.3));
     }
     // Spokes every 30 degrees and a dial at the rim.
     for (int i = 0; i < 12; ++i) {
-        fill(cv, capsule(kMid + polar(i * 30.0, 112.0), kMid + polar(i * 30.0, 314.0), 1.0),
-             hex(0xcfe0ff, 0.05));
+        fill(cv, capsule(kMid + polar(i * 30.0, 112.0), kMid + polar(i * 30.0, 314.0), 1.2),
+             withAlpha(glass, 0.14));
     }
     for (int i = 0; i < 120; ++i) {
         const double len = i % 10 == 0 ? 16.0 : (i % 5 == 0 ? 10.0 : 5.0);
-        fill(cv, capsule(kMid + polar(i * 3.0, 330.0 - len), kMid + polar(i * 3.0, 330.0), 1.3),
-             hex(0xcfe0ff, i % 10 == 0 ? 0.3 : 0.16));
+        fill(cv, capsule(kMid + polar(i * 3.0, 330.0 - len), kMid + polar(i * 3.0, 330.0), 1.4),
+             withAlpha(glass, i % 10 == 0 ? 0.55 : 0.35));
     }
-    fill(cv, ring(kMid, 318.0, 1.5), hex(0xcfe0ff, 0.16));
+    fill(cv, ring(kMid, 318.0, 1.6), withAlpha(glass, 0.35));
     return cv;
 }
 
@@ -290,6 +296,7 @@ Canvas paintTitle() {
         glow(cv, disc(s, 2.5), kShipGlow, 6.0, 0.4);
         fill(cv, disc(s, 2.5), hex(0xe6fbff, 1.0 - i * 0.1));
     }
+    backlight(cv, planet + polar(195.0, 140.0), 45.0, kShipGlow);
     paintShip(cv, Frame{planet + polar(195.0, 140.0), 1.5, 195.0 + 180.0});
     const struct {
         int kind;
@@ -300,6 +307,7 @@ Canvas paintTitle() {
                 {2, 20.0, 140.0, 0.85},  {6, 60.0, 176.0, 0.8},   {4, 130.0, 104.0, 0.8},
                 {7, 160.0, 176.0, 0.95}};
     for (const auto& foe : foes) {
+        backlight(cv, planet + polar(foe.angle, foe.radius), 30.0 * foe.scale, enemyColour(foe.kind));
         paintEnemy(cv, Frame{planet + polar(foe.angle, foe.radius), foe.scale, foe.angle}, foe.kind);
     }
     // The name.
@@ -352,6 +360,7 @@ Canvas paintScoreEntry() {
     for (int k = 0; k < 8; ++k) {
         const double a = -90.0 + 45.0 * k;
         const Frame at{kMid + polar(a, 284.0), 1.1, a + 180.0};
+        backlight(cv, at.centre, 30.0 * at.scale, k == 0 ? kShipGlow : enemyColour(k));
         if (k == 0) {
             paintShip(cv, at);
         } else {

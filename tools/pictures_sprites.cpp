@@ -1,15 +1,17 @@
 // The sprites: the ship, its shot, the seven enemy kinds, the aimed bullet and
 // the two time items.
 //
-// Every sprite is a lit body (raster::body) in its own colour with a faint
-// halo of that colour, made to stand out on the dark play field whatever
-// colour the backdrop takes: a pale rim of the body's colour at the very
-// edge, a thin line of its deep shade inside it, no black ink that would sink
-// into the field. The light always comes from the top left. The halo stays
-// below half alpha, so what collides is the body and nothing around it. The
-// ship is the only white thing in play; each enemy kind has its own colour
-// and outline, told apart while it spins: ring with pods, four-point star,
-// hexagon turret, three-armed swirl, saw blade, cross, seeing orb.
+// Every sprite is a shape in a heavy black ink line round a body in its own
+// signal colour, lit from the top left, with a faint dark edge outside the
+// line, so it reads on the pale, coloured play field whatever colour the
+// backdrop takes: the ink and the dark parts are darker than any field, the
+// signal colours brighter and purer than any. The edge stays below half
+// alpha, so what collides is the body and nothing around it. The ship is the
+// one pale, icy thing in play; each enemy kind has its own colour and
+// outline, told apart while it spins: a lime ring with pods, a dark star with
+// a cyan heart, a dark red hexagon turret, a magenta three-armed swirl, a
+// yellow saw blade, an orange cross, a purple seeing orb.
+#include <algorithm>
 #include <vector>
 
 #include "raster_pictures.h"
@@ -22,80 +24,92 @@ namespace {
 // Shared looks
 // ---------------------------------------------------------------------------
 
-BodyStyle lit(Colour base, const Frame& f, double extent) {
+// A body in its signal colour inside the ink line: lighter toward the light,
+// a bright rim on the lit side and a deeper one on the far side.
+BodyStyle inked(Colour base, const Frame& f, double extent) {
     BodyStyle st;
     st.base = base;
-    st.ink = darken(base, 0.55);
-    st.line = f.l(1.0);
+    st.ink = kInk;
+    st.line = f.l(2.0);
     st.bevel = f.l(3.0);
-    st.shade = 0.25;
+    st.bevelStrength = 0.4;
+    // A signal colour darkened toward a middle tone would sink into the field.
+    st.darkRim = 0.25;
+    st.shade = 0.06;
     st.centre = f.centre;
     st.extent = f.l(extent);
     return st;
 }
 
-// A body that stands out on the dark field: a pale rim of its own colour at
-// the very edge, a thin line of its deep shade inside it, then the lit body.
-void rimmed(Canvas& cv, const Shape& s, const BodyStyle& st, const Frame& f) {
-    fill(cv, s, lighten(st.base, 0.6));
-    body(cv, offset(s, -f.l(1.2)), st);
+// The faint dark edge round a sprite, then its inked body.
+void outlined(Canvas& cv, const Shape& s, const BodyStyle& st, const Frame& f) {
+    glow(cv, s, kInk, f.l(2.2), 0.4);
+    body(cv, s, st);
 }
 
-// A dark recess inside a body: a deep shade of the body's colour with a
-// faint rim on its shaded (lower right) side, where light would fall into it.
+// A dark recess inside a body: nearly ink, with a faint rim of the body's
+// colour on its shaded (lower right) side, where light would fall into it.
 void recess(Canvas& cv, const Shape& s, const Frame& f, Colour base) {
-    BodyStyle st = lit(darken(base, 0.45), f, 6.0);
-    st.ink = darken(base, 0.6);
+    BodyStyle st = inked(darken(base, 0.85), f, 6.0);
     st.line = f.l(0.8);
     st.bevel = f.l(2.0);
-    st.bevelStrength = -0.5;  // lit inside from the far side: a hollow, not a bump
+    st.bevelStrength = -0.6;  // lit inside from the far side: a hollow, not a bump
     st.shade = 0.0;
     body(cv, s, st);
 }
 
-// A small hot light: white centre going to `c`, no ink.
-void hotCore(Canvas& cv, Vec centre, double r, Colour c) {
-    glow(cv, disc(centre, r), c, r * 1.2, 0.45);
-    fill(cv, disc(centre, r), radial(centre, r, lighten(c, 0.85), c));
+// A small hot light: white centre going to `c`, in its own ring of ink where
+// it sits on a body of another colour.
+void hotCore(Canvas& cv, Vec centre, double r, Colour c, const Frame& f, bool ringed = true) {
+    if (ringed) fill(cv, disc(centre, r + f.l(1.0)), kInk);
+    fill(cv, disc(centre, r), radial(centre, r, lighten(c, 0.8), c));
 }
 
 void enemyCircler(Canvas& cv, const Frame& f) {
     std::vector<Shape> pods;
     for (int i = 0; i < 3; ++i) pods.push_back(disc(f.p(polar(-90.0 + 120.0 * i, 15.0)), f.l(5.5)));
     const Shape shape = smoothUnion(ring(f.p(0, 0), f.l(12.5), f.l(7.5)), unionOf(pods), f.l(3.0));
-    glow(cv, shape, kLime, f.l(4.5), 0.42);
-    rimmed(cv, shape, lit(kLime, f, 20.0), f);
-    for (int i = 0; i < 3; ++i) hotCore(cv, f.p(polar(-90.0 + 120.0 * i, 15.0)), f.l(2.0), hex(0xe8ff9a));
-    BodyStyle core = lit(lighten(kLime, 0.2), f, 5.0);
+    outlined(cv, shape, inked(kLime, f, 20.0), f);
+    for (int i = 0; i < 3; ++i) hotCore(cv, f.p(polar(-90.0 + 120.0 * i, 15.0)), f.l(1.8), hex(0xf4ffc0), f);
+    BodyStyle core = inked(kLime, f, 5.0);
+    core.line = f.l(1.5);
     core.bevel = f.l(2.0);
-    body(cv, disc(f.p(0, 0), f.l(4.5)), core);
+    outlined(cv, disc(f.p(0, 0), f.l(4.5)), core, f);
 }
 
+// A dark four-point star round a cyan one turned half a point: together an
+// eight-point rose.
 void enemyOutward(Canvas& cv, const Frame& f) {
     const Shape big = star(f.p(0, 0), 4, f.l(22.0), f.l(7.5), f.turnDeg - 90.0);
-    glow(cv, big, kSky, f.l(4.0), 0.42);
-    rimmed(cv, big, lit(kSky, f, 18.0), f);
-    BodyStyle inner = lit(lighten(kSky, 0.25), f, 12.0);
-    inner.line = f.l(1.0);
-    body(cv, star(f.p(0, 0), 4, f.l(12.0), f.l(5.0), f.turnDeg - 45.0), inner);
-    hotCore(cv, f.p(0, 0), f.l(3.5), hex(0xbfe4ff));
+    BodyStyle dark = inked(kNavy, f, 18.0);
+    dark.bevelStrength = 0.12;
+    dark.shade = 0.0;
+    outlined(cv, big, dark, f);
+    BodyStyle inner = inked(kSky, f, 12.0);
+    inner.line = f.l(1.2);
+    body(cv, star(f.p(0, 0), 4, f.l(13.0), f.l(5.5), f.turnDeg - 45.0), inner);
+    hotCore(cv, f.p(0, 0), f.l(2.6), hex(0xbff8ff), f, false);
 }
 
+// A dark red hull, an ember plate with its bolts and the gun's glowing mouth.
 void enemyTurret(Canvas& cv, const Frame& f) {
     const Shape hull = offset(star(f.p(0, 0), 6, f.l(17.5), f.l(17.5), f.turnDeg), f.l(2.5));
-    glow(cv, hull, kRed, f.l(4.0), 0.42);
-    rimmed(cv, hull, lit(kRed, f, 20.0), f);
-    BodyStyle plate = lit(darken(kRed, 0.15), f, 13.0);
-    plate.line = f.l(1.0);
-    body(cv, offset(star(f.p(0, 0), 6, f.l(10.5), f.l(10.5), f.turnDeg + 30.0), f.l(1.0)), plate);
+    BodyStyle armour = inked(kMaroon, f, 20.0);
+    armour.bevelStrength = 0.15;
+    armour.shade = 0.0;
+    outlined(cv, hull, armour, f);
     for (int i = 0; i < 6; ++i) {
-        BodyStyle rivet = lit(hex(0xffb0a0), f, 2.0);
-        rivet.line = f.l(1.0);
+        BodyStyle rivet = inked(hex(0xff9a5a), f, 2.0);
+        rivet.line = f.l(0.8);
         rivet.bevel = f.l(1.0);
         body(cv, disc(f.p(polar(30.0 + 60.0 * i, 15.0)), f.l(1.8)), rivet);
     }
-    recess(cv, disc(f.p(0, 0), f.l(6.5)), f, kRed);
-    hotCore(cv, f.p(0, 0), f.l(3.5), hex(0xff5a2a));
+    BodyStyle plate = inked(kEmber, f, 13.0);
+    plate.line = f.l(1.5);
+    plate.bevel = f.l(2.0);
+    body(cv, offset(star(f.p(0, 0), 6, f.l(10.5), f.l(10.5), f.turnDeg + 30.0), f.l(1.0)), plate);
+    recess(cv, disc(f.p(0, 0), f.l(6.0)), f, kEmber);
+    hotCore(cv, f.p(0, 0), f.l(2.8), hex(0xffd040), f);
 }
 
 void enemySpiral(Canvas& cv, const Frame& f) {
@@ -118,10 +132,9 @@ void enemySpiral(Canvas& cv, const Frame& f) {
         arms.push_back(polygon(outer));
     }
     const Shape shape = smoothUnion(disc(f.p(0, 0), f.l(8.0)), unionOf(arms), f.l(3.0));
-    glow(cv, shape, kMagenta, f.l(4.5), 0.42);
-    rimmed(cv, shape, lit(kMagenta, f, 20.0), f);
-    recess(cv, disc(f.p(0, 0), f.l(4.0)), f, kMagenta);
-    hotCore(cv, f.p(0, 0), f.l(2.2), hex(0xffc0f4));
+    outlined(cv, shape, inked(kMagenta, f, 20.0), f);
+    recess(cv, disc(f.p(0, 0), f.l(4.5)), f, kMagenta);
+    hotCore(cv, f.p(0, 0), f.l(2.0), hex(0xffc0f4), f);
 }
 
 void enemySaw(Canvas& cv, const Frame& f) {
@@ -136,10 +149,12 @@ void enemySaw(Canvas& cv, const Frame& f) {
         pts.push_back(f.p(polar(a + step * 0.92, 22.0)));
     }
     const Shape blade = polygon(pts) - disc(f.p(0, 0), f.l(4.0));
-    glow(cv, blade, kYellow, f.l(4.0), 0.42);
-    rimmed(cv, blade, lit(kYellow, f, 20.0), f);
-    BodyStyle hub = lit(darken(kYellow, 0.25), f, 9.0);
-    hub.line = f.l(1.0);
+    outlined(cv, blade, inked(kYellow, f, 20.0), f);
+    BodyStyle hub = inked(kInk, f, 9.0);
+    hub.line = 0.0;
+    hub.bevel = f.l(1.5);
+    hub.bevelStrength = 0.6;
+    hub.shade = 0.0;
     body(cv, ring(f.p(0, 0), f.l(7.0), f.l(5.0)), hub);
 }
 
@@ -148,13 +163,12 @@ void enemyCross(Canvas& cv, const Frame& f) {
         return capsule(f.p(polar(deg, 15.5)), f.p(polar(deg + 180.0, 15.5)), f.l(12.0));
     };
     const Shape shape = smoothUnion(arm(45.0), arm(135.0), f.l(4.0));
-    glow(cv, shape, kOrange, f.l(4.0), 0.42);
-    rimmed(cv, shape, lit(kOrange, f, 20.0), f);
+    outlined(cv, shape, inked(kOrange, f, 20.0), f);
     for (int i = 0; i < 4; ++i) {
-        recess(cv, capsule(f.p(polar(45.0 + 90.0 * i, 9.5)), f.p(polar(45.0 + 90.0 * i, 16.0)), f.l(3.5)), f,
+        recess(cv, capsule(f.p(polar(45.0 + 90.0 * i, 9.5)), f.p(polar(45.0 + 90.0 * i, 15.5)), f.l(3.5)), f,
                kOrange);
     }
-    hotCore(cv, f.p(0, 0), f.l(4.5), hex(0xffd08a));
+    hotCore(cv, f.p(0, 0), f.l(3.8), hex(0xffe070), f);
 }
 
 void enemySeeker(Canvas& cv, const Frame& f) {
@@ -163,17 +177,17 @@ void enemySeeker(Canvas& cv, const Frame& f) {
         dashes.push_back(arc(f.p(0, 0), f.l(20.5), f.l(3.5), 45.0 * i + 8.0, 45.0 * i + 32.0));
     const Shape halo = unionOf(dashes);
     const Shape orb = disc(f.p(0, 0), f.l(15.5));
-    glow(cv, orb | halo, kViolet, f.l(4.0), 0.42);
-    BodyStyle dash = lit(lighten(kViolet, 0.35), f, 21.0);
-    dash.line = 0.0;
-    dash.bevel = f.l(1.5);
-    body(cv, halo, dash);
-    rimmed(cv, orb, lit(kViolet, f, 16.0), f);
+    BodyStyle dash = inked(kPurple, f, 21.0);
+    dash.line = f.l(1.0);
+    dash.bevel = f.l(1.0);
+    outlined(cv, halo, dash, f);
+    outlined(cv, orb, inked(kPurple, f, 16.0), f);
     // The eye: a pale almond with an iris and a slit pupil.
     const Shape eye = disc(f.p(0, -9.0), f.l(13.0)) & disc(f.p(0, 9.0), f.l(13.0));
-    BodyStyle white = lit(hex(0xf4ecff), f, 9.0);
+    BodyStyle white = inked(hex(0xf4ecff), f, 9.0);
     white.line = f.l(1.5);
-    white.shade = 0.25;
+    white.bevel = f.l(2.0);
+    white.shade = 0.2;
     body(cv, eye, white);
     fill(cv, disc(f.p(0, 0), f.l(5.2)), radial(f.p(-1.0, -1.0), f.l(5.5), hex(0xff6b9a), hex(0xc2185b)));
     fill(cv, disc(f.p(0, -3.0), f.l(3.4)) & disc(f.p(0, 3.0), f.l(3.4)), kInk);
@@ -189,21 +203,21 @@ void enemySeeker(Canvas& cv, const Frame& f) {
 void paintShip(Canvas& cv, const Frame& f) {
     const Shape hull =
         offset(polygon({f.p(0, -19.5), f.p(16.0, 14.0), f.p(0, 7.5), f.p(-16.0, 14.0)}), f.l(1.5));
-    glow(cv, hull, kShipGlow, f.l(5.0), 0.45);
-    BodyStyle st = lit(kShipHull, f, 16.0);
-    st.shade = 0.35;
-    st.shine = 0.25;
-    rimmed(cv, hull, st, f);
-    // A keel line and the cockpit.
-    fill(cv, capsule(f.p(0, -2.0), f.p(0, 7.0), f.l(1.5)), withAlpha(hex(0x8a9bb8), 0.9));
+    BodyStyle st = inked(kShipHull, f, 16.0);
+    st.shade = 0.0;
+    st.shine = 0.3;
+    outlined(cv, hull, st, f);
+    // A keel line, two whole texels wide where the picture is drawn upright,
+    // and the cockpit.
+    fill(cv, capsule(f.p(0, -2.0), f.p(0, 7.0), f.l(2.0)), kInk);
     const Shape canopy = disc(f.p(0, -6.0), f.l(4.2)) & disc(f.p(0, -2.0), f.l(6.5));
-    BodyStyle glass = lit(kCyan, f, 5.0);
+    BodyStyle glass = inked(hex(0x14c8ff), f, 5.0);
     glass.line = f.l(1.2);
     glass.bevel = f.l(1.5);
     glass.shine = 0.6;
     body(cv, canopy, glass);
     // Engine glow in the tail notch.
-    hotCore(cv, f.p(0, 10.5), f.l(2.6), kShipGlow);
+    hotCore(cv, f.p(0, 10.5), f.l(2.2), kShipGlow, f);
 }
 
 void paintEnemy(Canvas& cv, const Frame& f, int kind) {
@@ -232,56 +246,67 @@ void paintEnemy(Canvas& cv, const Frame& f, int kind) {
     }
 }
 
+Colour enemyColour(int kind) {
+    const Colour colours[] = {kLime, kSky, kEmber, kMagenta, kYellow, kOrange, kPurple};
+    return colours[std::clamp(kind, 1, 7) - 1];
+}
+
 // The shot flies toward the picture's bottom edge: turned by its polar angle,
 // the picture's down direction is the way round the centre it travels. So the
-// white-hot head sits low and the bolt cools to cyan upward.
+// hot head sits low and the bolt cools to cyan upward, all in an ink line.
 void paintBulletPlayer(Canvas& cv, const Frame& f) {
     const Shape bolt = capsule(f.p(0, -6.0), f.p(0, 5.5), f.l(4.4));
-    glow(cv, bolt, kShipGlow, f.l(2.6), 0.45);
-    fill(cv, bolt, linear(f.p(0, -6.0), f.p(0, 4.0), hex(0x1fb8f0), hex(0xf4fdff)));
-    fill(cv, capsule(f.p(0, 1.0), f.p(0, 5.0), f.l(2.4)), kWhite);
+    glow(cv, bolt, kInk, f.l(1.6), 0.4);
+    fill(cv, bolt, kInk);
+    // Two whole texels wide between whole texels of ink: no mixed tone between.
+    fill(cv, capsule(f.p(0, -5.5), f.p(0, 5.0), f.l(2.0)),
+         linear(f.p(0, -6.0), f.p(0, 4.0), hex(0x20e8ff), hex(0xb0f8ff)));
+    fill(cv, capsule(f.p(0, 2.5), f.p(0, 5.0), f.l(2.0)), hex(0xe8fdff));
 }
 
-// The main threat fills its picture: a white-hot core in a hot red shell,
-// and round it a soft dark edge that keeps it apart from anything light it
-// flies over.
+// The main threat fills its picture: a hot core in an ember shell inside an
+// ink ring.
 void paintBulletEnemy(Canvas& cv, const Frame& f) {
     const Shape ball = disc(f.p(0, 0), f.l(4.2));
-    glow(cv, ball, kInk, f.l(1.2), 0.45);
-    fill(cv, ball, hex(0xff3a20));
-    fill(cv, disc(f.p(0, 0), f.l(2.9)), radial(f.p(-0.5, -0.5), f.l(3.0), hex(0xfffbe6), hex(0xffc840)));
+    glow(cv, ball, kInk, f.l(1.0), 0.4);
+    fill(cv, ball, kInk);
+    fill(cv, disc(f.p(0, 0), f.l(3.1)), kEmber);
+    fill(cv, disc(f.p(0, 0), f.l(1.9)), radial(f.p(-0.4, -0.4), f.l(2.0), hex(0xfff6c0), hex(0xffd020)));
 }
 
+// A clock: a cyan rim, the player's colour, round a pale dial with ink hands
+// two texels wide.
 void paintExtraTime(Canvas& cv, const Frame& f) {
     const Shape face = disc(f.p(0, 0), f.l(8.0));
-    glow(cv, face, hex(0x9fffe6), f.l(3.0), 0.45);
-    BodyStyle rim = lit(hex(0x2fd1a8), f, 8.0);
-    rim.line = 0.0;
-    rim.bevel = f.l(2.0);
-    rimmed(cv, face, rim, f);
-    BodyStyle dial = lit(hex(0xf2fffb), f, 6.0);
-    dial.line = f.l(1.0);
-    dial.bevel = f.l(1.5);
-    dial.shade = 0.25;
-    body(cv, disc(f.p(0, 0), f.l(5.2)), dial);
-    fill(cv, capsule(f.p(0, 0), f.p(0, -4.0), f.l(1.3)), kInk);
-    fill(cv, capsule(f.p(0, 0), f.p(3.0, 0.8), f.l(1.3)), kInk);
+    BodyStyle rim = inked(hex(0x20ecff), f, 8.0);
+    rim.line = f.l(1.4);
+    rim.bevel = f.l(1.5);
+    rim.shade = 0.0;
+    rim.darkRim = 0.0;
+    outlined(cv, face, rim, f);
+    BodyStyle dial = inked(hex(0xfff8c8), f, 6.0);
+    dial.line = 0.0;
+    dial.bevel = f.l(1.2);
+    dial.shade = 0.1;
+    body(cv, disc(f.p(0, 0), f.l(5.0)), dial);
+    fill(cv, capsule(f.p(0, 0), f.p(0, -3.5), f.l(2.0)), kInk);
+    fill(cv, capsule(f.p(0, 0), f.p(3.0, 0), f.l(2.0)), kInk);
 }
 
+// A gold burst round a ruby gem.
 void paintExtraEnergy(Canvas& cv, const Frame& f) {
     const Shape burst = offset(star(f.p(0, 0), 8, f.l(9.4), f.l(5.8), f.turnDeg - 90.0), f.l(0.5));
-    glow(cv, burst, hex(0xffe27a), f.l(2.0), 0.45);
-    BodyStyle gold = lit(kGold, f, 10.0);
-    gold.line = f.l(1.5);
-    gold.bevel = f.l(2.5);
-    gold.shine = 0.35;
-    rimmed(cv, burst, gold, f);
-    BodyStyle gem = lit(hex(0xff4a6e), f, 5.5);
-    gem.line = f.l(1.0);
-    gem.bevel = f.l(2.0);
-    gem.shine = 0.7;
-    body(cv, star(f.p(0, 0), 6, f.l(5.2), f.l(5.2), f.turnDeg - 90.0), gem);
-    fill(cv, disc(f.p(-1.6, -1.8), f.l(1.0)), kWhite);
+    BodyStyle gold = inked(kGold, f, 10.0);
+    gold.line = f.l(1.4);
+    gold.bevel = f.l(2.0);
+    gold.shine = 0.3;
+    outlined(cv, burst, gold, f);
+    BodyStyle gem = inked(hex(0xff2a9a), f, 5.5);
+    gem.line = 0.0;
+    gem.bevel = f.l(1.5);
+    gem.shine = 0.6;
+    body(cv, star(f.p(0, 0), 6, f.l(4.8), f.l(4.8), f.turnDeg - 90.0), gem);
+    fill(cv, disc(f.p(-1.5, -1.6), f.l(0.9)), kWhite);
 }
 
 }  // namespace pictures

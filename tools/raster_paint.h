@@ -465,6 +465,7 @@ struct BodyStyle {
     double line = 2.0;            // outline width, inside the shape
     double bevel = 4.0;           // width of the lit or shaded rim
     double bevelStrength = 0.55;  // how strongly the rim catches light; < 0 for a hollow
+    double darkRim = 1.0;         // share of that strength with which the far rim darkens
     double shade = 0.45;          // darkening across the body, away from the light
     double shine = 0.0;           // a soft highlight toward the light (0 for none)
     Vec centre{0.0, 0.0};         // body centre, for the shading
@@ -495,7 +496,7 @@ inline void body(Canvas& cv, const Shape& s, const BodyStyle& st) {
             const double k = 1.0 - depth / st.bevel;
             const double strength = std::fabs(st.bevelStrength);
             const double lit = dot(normalAt(s, p), kToLight) * (st.bevelStrength > 0.0 ? 1.0 : -1.0);
-            c = lit > 0.0 ? lighten(c, strength * k * lit) : darken(c, strength * k * -lit);
+            c = lit > 0.0 ? lighten(c, strength * k * lit) : darken(c, strength * st.darkRim * k * -lit);
         }
         if (st.shine > 0.0) {
             const Vec hp = st.centre + kToLight * (st.extent * 0.45);

@@ -40,24 +40,29 @@ struct Frame {
 };
 
 // ---------------------------------------------------------------------------
-// Palette: one ink, one light, a colour per kind of thing
+// Palette: one ink, one light, a signal colour per kind of thing
 // ---------------------------------------------------------------------------
 
+// The play field is the backdrop colour under a pale glass, so it is never
+// darker than a middle tone nor as bright or as saturated as a signal colour:
+// every sprite is drawn in black ink round signal colours that lie beyond it
+// (brighter and purer, as the lime, cyan, yellow, orange, magenta and purple
+// below) or in shades darker than it (the turret's hull, the star's body).
 inline const Colour kInk = hex(0x0d1020);
 inline const Colour kWhite = hex(0xffffff);
-inline const Colour kShipHull = hex(0xe9eef7);
+inline const Colour kShipHull = hex(0xb8fbff);
 inline const Colour kShipGlow = hex(0x7fe9ff);
 inline const Colour kCyan = hex(0x36d6ff);
-inline const Colour kLime = hex(0x8fe03a);
-inline const Colour kSky = hex(0x3d8ff5);
-inline const Colour kRed = hex(0xe8353b);
-inline const Colour kMagenta = hex(0xec4fd2);
-inline const Colour kYellow = hex(0xffd43b);
-inline const Colour kOrange = hex(0xff8a24);
-inline const Colour kViolet = hex(0x9b5cff);
 inline const Colour kGold = hex(0xffc83d);
-inline const Colour kNight = hex(0x0b1230);
-inline const Colour kSteel = hex(0x2b3654);
+inline const Colour kLime = hex(0xb4ff1e);
+inline const Colour kSky = hex(0x30eaff);
+inline const Colour kNavy = hex(0x141838);
+inline const Colour kEmber = hex(0xff5a00);
+inline const Colour kMaroon = hex(0x3c0a12);
+inline const Colour kMagenta = hex(0xff2ad4);
+inline const Colour kYellow = hex(0xffe81e);
+inline const Colour kOrange = hex(0xff8a1e);
+inline const Colour kPurple = hex(0xa81eff);
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -66,6 +71,8 @@ inline const Colour kSteel = hex(0x2b3654);
 // The sprites, each into its frame (pictures_sprites.cpp).
 void paintShip(Canvas& cv, const Frame& f);
 void paintEnemy(Canvas& cv, const Frame& f, int kind);  // kind 1..7
+// The colour a kind is known by, for lighting it from behind on a dark sky.
+Colour enemyColour(int kind);
 void paintBulletPlayer(Canvas& cv, const Frame& f);
 void paintBulletEnemy(Canvas& cv, const Frame& f);
 void paintExtraTime(Canvas& cv, const Frame& f);

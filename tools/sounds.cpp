@@ -2,9 +2,10 @@
 // and written by our own WAV writer; then the music (music.cpp).
 //
 // Every effect starts from silence, ends on exactly zero, carries no DC and
-// is set to the same loudness, clearly above the music, with its peak held
-// well under full scale: a run can start six effects in one frame (a ship hit
-// that ends the clock), and they all go into the mix over the music.
+// is set to the same loudness (the shot hit, the shortest, a little more),
+// clearly above the music, with its peak held well under full scale: a run
+// can start six effects in one frame (a ship hit that ends the clock), and
+// they all go into the mix over the music.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,9 +61,14 @@ struct Sound {
 // Module state
 
 // How loud an effect is: the RMS of its loudest 50 milliseconds. -13 dBFS is
-// about 10 dB over the music's typical passages and 4 dB over all but its
+// about 12 dB over the music's typical passages and 6 dB over all but its
 // loudest hundredth, so no effect hides under the music.
 constexpr double kEffectLoudnessDb = -13.0;
+// The shot hit is the shortest effect and the one heard most, and it must
+// stand out at every moment of the music, its drum hits too: 6 dB over the
+// music's loudest 50 milliseconds. Over so short a sound the ear hears 2 dB
+// more as no louder than the others.
+constexpr double kHitLoudnessDb = -11.0;
 constexpr double kLoudnessSeconds = 0.05;
 // No effect peaks above this, whatever its loudness: a sharp one stays
 // quieter rather than eat the headroom that stacked effects need.
@@ -72,8 +78,9 @@ constexpr double kEffectCeilingDb = -3.0;
 // Finishing and writing
 
 // Removes DC, fades the last `fadeSeconds` to zero, sets the loudness to
-// kEffectLoudnessDb (the peak held to kEffectCeilingDb) and writes the file.
-bool finish(Sound& s, const std::string& path, const std::string& infoName, double fadeSeconds = 0.02) {
+// `loudnessDb` (the peak held to kEffectCeilingDb) and writes the file.
+bool finish(Sound& s, const std::string& path, const std::string& infoName, double fadeSeconds = 0.02,
+            double loudnessDb = kEffectLoudnessDb) {
     const int64_t fade = std::max<int64_t>(1, s.at(fadeSeconds));
     double peak = 0.0;
     for (std::vector<double>* ch : {&s.left, &s.right}) {
@@ -102,7 +109,7 @@ bool finish(Sound& s, const std::string& path, const std::string& infoName, doub
         if (i + 1 >= window) loudest = std::max(loudest, power);
     }
     const double rms = std::sqrt(loudest / static_cast<double>(window));
-    const double toLoudness = rms > 0.0 ? expd(kEffectLoudnessDb / 20.0 * kLn10) / rms : 0.0;
+    const double toLoudness = rms > 0.0 ? expd(loudnessDb / 20.0 * kLn10) / rms : 0.0;
     const double toCeiling = peak > 0.0 ? expd(kEffectCeilingDb / 20.0 * kLn10) / peak : 0.0;
     const double gain = std::min(toLoudness, toCeiling);
     std::vector<int16_t> pcm;
@@ -189,33 +196,36 @@ bool itemTime(const std::string& path) {
     return finish(s, path, "Extra time", 0.04);
 }
 
-// A shot landing: a click, a quick falling blip and a small body, all over
-// within a tenth of a second.
+// A shot landing: a bright zap falling fast over a short knock, held full
+// for its first twenty-five milliseconds and gone within a tenth of a second.
+// It is dense rather than sharp, so it reaches its loudness well under the
+// effects' peak ceiling.
 bool enemyHit(const std::string& path) {
     Sound s(44100, 2, 0.28);
     Rng rng(0x1001);
-    Osc blip, body;
-    Svf clickL, clickR, blipLp;
-    clickL.set(4200, 1.5, s.rate);
-    clickR.set(3600, 1.5, s.rate);
-    blipLp.set(5000, 0.7, s.rate);
-    Reverb revL(s.rate, 0, 0.72, 4000), revR(s.rate, 23, 0.72, 4000);
+    Osc zap, knock;
+    Svf clickL, clickR, zapLp;
+    clickL.set(3400, 1.2, s.rate);
+    clickR.set(2900, 1.2, s.rate);
+    zapLp.set(4200, 0.7, s.rate);
+    Reverb revL(s.rate, 0, 0.7, 4000), revR(s.rate, 23, 0.7, 4000);
     for (int64_t i = 0; i < s.frames; ++i) {
         const double t = s.time(i);
-        const double clickEnv = percussive(t, 0.0003, 0.004);
+        const double clickEnv = percussive(t, 0.0003, 0.003);
         clickL.run(rng.noise() * clickEnv);
         clickR.run(rng.noise() * clickEnv);
-        const double blipHz = 350.0 + 1050.0 * expd(-t / 0.025);
-        blipLp.run(blip.square(blipHz / s.rate, 0.35));
-        const double blipV = 0.35 * percussive(t, 0.0008, 0.03) * blipLp.low;
-        const double bodyV =
-            0.6 * percussive(t, 0.001, 0.035) * body.sine((90.0 + 90.0 * expd(-t / 0.03)) / s.rate);
-        const double dryL = 0.9 * clickL.band + blipV + bodyV;
-        const double dryR = 0.9 * clickR.band + blipV + bodyV;
-        s.left[i] = dryL + 0.22 * revL.run(static_cast<float>(dryL + dryR));
-        s.right[i] = dryR + 0.22 * revR.run(static_cast<float>(dryL + dryR));
+        const double zapHz = 480.0 + 1150.0 * expd(-t / 0.03);
+        zapLp.run(zap.square(zapHz / s.rate, 0.4));
+        const double zapEnv = t < 0.025 ? std::min(1.0, t / 0.001) : expd(-(t - 0.025) / 0.028);
+        const double zapV = 0.5 * zapEnv * zapLp.low;
+        const double knockV =
+            0.55 * percussive(t, 0.001, 0.035) * knock.sine((140.0 + 130.0 * expd(-t / 0.02)) / s.rate);
+        const double dryL = soft(1.5 * (0.4 * clickL.band + zapV + knockV));
+        const double dryR = soft(1.5 * (0.4 * clickR.band + zapV + knockV));
+        s.left[i] = dryL + 0.18 * revL.run(static_cast<float>(dryL + dryR));
+        s.right[i] = dryR + 0.18 * revR.run(static_cast<float>(dryL + dryR));
     }
-    return finish(s, path, "", 0.03);
+    return finish(s, path, "", 0.03, kHitLoudnessDb);
 }
 
 // An enemy bursting: a punchy falling thump under wide noise whose low pass

@@ -1,8 +1,9 @@
 // The committed sounds: each effect a 16-bit PCM WAV of its channel count,
 // rate and length, with the extra chunk after the samples where the game's
 // files carry one, peaking at -3 dBFS at most, clearly louder than the music
-// and starting and ending on silence; the music an Ogg Vorbis stream of
-// exactly two minutes that sits under the effects and loops without a click.
+// and starting and ending on silence, the shot hit over the music wherever it
+// starts; the music an Ogg Vorbis stream of exactly two minutes that sits
+// under the effects and loops without a click.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -203,6 +204,42 @@ TEST_P(SoundsEffect, StandsClearlyAboveTheMusic) {
     }();
     ASSERT_GT(typical, 0.0) << "the music did not decode";
     EXPECT_GE(*std::max_element(effect.begin(), effect.end()), typical * std::pow(10.0, 5.0 / 20.0));
+}
+
+// The shot hit is heard most often, at any moment of the music, its drum hits
+// included: wherever in the music it starts, its loudest 50 ms stand at least
+// 6 dB over the music's own level in those same 50 ms.
+TEST(SoundsHit, StandsSixDecibelsOverTheMusicWhereverItStarts) {
+    const Wav hit = readWav(sourcePath("assets/sounds/enemyHit.wav"));
+    ASSERT_TRUE(hit.riff);
+    ASSERT_EQ(hit.channels, 2);
+    ASSERT_EQ(hit.rate, 44100);
+    const std::vector<int16_t>& music = musicPcm();
+    ASSERT_EQ(static_cast<int64_t>(music.size()), kMusicFrames * 2) << "decoding failed";
+    const size_t window = 2205;  // 50 ms
+    // Where in the hit its loudest 50 ms begin, and how loud they are.
+    const std::vector<double> hitLoudness = loudness(hit.samples, 2, hit.rate, 0.05);
+    ASSERT_FALSE(hitLoudness.empty());
+    const auto loudest = std::max_element(hitLoudness.begin(), hitLoudness.end());
+    const size_t offset = static_cast<size_t>(loudest - hitLoudness.begin());
+    // The music's level over every 50 ms, one start every 10 ms, round the
+    // loop's seam too: the music window of a hit starting at frame p begins
+    // at p + offset.
+    std::vector<int16_t> looped(music.begin(), music.end());
+    looped.insert(looped.end(), music.begin(), music.begin() + window * 2);
+    const std::vector<double> musicLoudness = loudness(looped, 2, 44100, 0.05);
+    double worst = 1e9, worstAt = 0.0;
+    std::vector<double> margins;
+    for (size_t start = 0; start < static_cast<size_t>(kMusicFrames); start += 441) {
+        const double under = musicLoudness[(start + offset) % kMusicFrames];
+        const double margin = 20.0 * std::log10(*loudest / std::max(under, 1.0));
+        margins.push_back(margin);
+        if (margin < worst) worst = margin, worstAt = start / 44100.0;
+    }
+    std::nth_element(margins.begin(), margins.begin() + margins.size() / 2, margins.end());
+    std::printf("the hit over the music: at least %.2f dB (starting %.2f s in), median %.2f dB\n", worst,
+                worstAt, margins[margins.size() / 2]);
+    EXPECT_GE(worst, 6.0) << "a hit starting " << worstAt << " s into the music";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SoundsEffect, testing::ValuesIn(kEffects),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,26 @@ TEST_F(FontTest, LookAlikesDifferByAClearStrokeAtEveryScale) {
             EXPECT_GE(differ, stroke * scale * scale) << a << " and " << b << " at scale " << scale;
         }
     }
+}
+
+// A name holds the digits, the signs from the colon to the at sign and the
+// capitals (codes 48 to 90), one at a time, picked with Up and Down: each of
+// them must read as itself beside every other, by a stroke's worth of pixels.
+TEST_F(FontTest, EveryTwoNameCharactersDifferByAStroke) {
+    std::vector<std::vector<bool>> glyphs;
+    for (char c = '0'; c <= 'Z'; ++c) glyphs.push_back(drawn(c, 1));
+    int closest = 1 << 30;
+    std::string closestPair;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        for (size_t j = i + 1; j < glyphs.size(); ++j) {
+            int differ = 0;
+            for (size_t k = 0; k < glyphs[i].size(); ++k) differ += glyphs[i][k] != glyphs[j][k];
+            const std::string pair{static_cast<char>('0' + i), ' ', static_cast<char>('0' + j)};
+            EXPECT_GE(differ, 8) << pair;
+            if (differ < closest) closest = differ, closestPair = pair;
+        }
+    }
+    std::printf("closest name characters: %s, %d pixels apart\n", closestPair.c_str(), closest);
 }
 
 TEST_F(FontTest, NoGlyphReachesTheLastColumnOfItsCell) {
