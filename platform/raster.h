@@ -1,8 +1,10 @@
-// What the rasterizer's sources (draw.cpp, collide.cpp, images.cpp, font.cpp)
-// share: where a picture lands on the screen and the row-by-row walk over the
-// pixels it covers. Drawing and the picture test both walk pictures with the
-// one QuadScan below, so the pixels a player sees a picture cover are exactly
-// the pixels that collide.
+// What the rasterizer's sources share: the drawing state (draw.cpp), where a
+// picture lands on the screen and the row-by-row walk over the pixels it
+// covers (quad.cpp), painting a placed picture (draw_picture.cpp), the
+// rasterizer's forms of a picture (images.cpp) and the font (font.cpp).
+// Drawing and the picture test (collide.cpp) both walk pictures with the one
+// QuadScan below, so the pixels a player sees a picture cover are exactly the
+// pixels that collide.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include "platform.h"
 
 namespace platform_internal {
+
+struct Paint;  // blend.h
 
 // Tests only: false keeps the rasterizer off its AVX2 loops, so the SSE2 ones,
 // which machines without AVX2 run, are checked on any machine. Results are the
@@ -19,7 +23,26 @@ void useWideVectors(bool allowed);
 // pixel by pixel (see the clear map below). Results are the same either way.
 void skipClearCells(bool allowed);
 
-// --- Geometry ----------------------------------------------------------------
+// --- The drawing state (draw.cpp) --------------------------------------------
+
+// What the Set calls leave in force for the drawing calls that follow.
+struct DrawState {
+    int clsRed = 0, clsGreen = 0, clsBlue = 0;
+    int red = 255, green = 255, blue = 255;
+    float alpha = 1.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float rotation = 0.0f;
+    double sine = 0.0, cosine = 1.0;  // of `rotation`, worked out when it is set
+    int blend = ALPHABLEND;
+    bool autoMidHandle = false;
+};
+DrawState& drawState();
+
+// --- Geometry (quad.cpp) --------------------------------------------------------
+
+// Placements beyond this many pixels from the origin cover nothing: it keeps
+// every row and column count well inside 32 bits.
+inline constexpr double kPlacementLimit = 536870912.0;  // 2^29
 
 // Sine and cosine of an angle in degrees, in double; multiples of 90 degrees
 // give exact 0, 1 and -1, so an unturned picture stays on the whole-pixel grid.
@@ -93,6 +116,19 @@ private:
     Chain a_, b_;
     int top_ = 0, bottom_ = 0;
 };
+
+// --- Painting a placed picture (draw_picture.cpp) ------------------------------
+
+// Which texels a picture draws from: its premultiplied copy (alpha blending),
+// or its stored RGBA made opaque (solid) or cut at alpha 128 (masked).
+enum class Texels { kBlended, kSolid, kMasked };
+
+// How a screen pixel finds its texel: the very texel (unscaled, unturned),
+// the nearest one, or the four around it smoothed.
+enum class Sampling { kExact, kNearest, kBilinear };
+
+// Paints a picture over the quad it was placed on, clipped to the framebuffer.
+void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint);
 
 // --- Pictures (images.cpp) ----------------------------------------------------
 
