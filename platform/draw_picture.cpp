@@ -203,7 +203,7 @@ void drawBilinearRow(std::uint32_t* dst, int n, const Image& image, const Showin
                       du,
                       dv};
         if (clearCellsSkipped && std::abs(du) <= kBorder && std::abs(dv) <= kBorder) {
-            run.clear = clearMap(image);
+            run.clear = image.clearMap.data();
             run.clearStride = static_cast<std::size_t>(clearMapStride(image));
         }
         smoothRun(run, paint);
@@ -231,15 +231,15 @@ void drawExactRow(std::uint32_t* dst, const Image& image, const QuadRow& row, in
     const int inside = i >= w ? 0 : static_cast<int>(std::min<std::int64_t>(n, w - i));
     const int first = static_cast<int>(std::min<std::int64_t>(i, w));
     const int last = first + inside;
-    const std::uint32_t* spans = image.spans.data();
+    const std::uint32_t* runs = image.runs.data();
     int start = 0;
-    for (std::uint32_t k = spans[j]; k < spans[j + 1] && start < last; ++k) {
-        const int end = static_cast<int>(runEnd(spans[k]));
+    for (std::uint32_t k = image.runStart[j]; k < image.runStart[j + 1] && start < last; ++k) {
+        const int end = static_cast<int>(runEnd(runs[k]));
         const int lo = std::max(start, first), hi = std::min(end, last);
         start = end;
         if (lo >= hi) continue;
         std::uint32_t* out = dst + (lo - first);
-        switch (runKind(spans[k])) {
+        switch (runKind(runs[k])) {
             case kRunClear:
                 break;
             case kRunSolid:
@@ -272,7 +272,7 @@ void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels te
     // Blended pictures show only where their footprint reaches (a clear one
     // nowhere); solid and masked ones draw every texel.
     TexelBox box{0, 0, image.width, image.height};
-    if (texels == Texels::kBlended) box = footprint(image);
+    if (texels == Texels::kBlended) box = image.footprint;
     if (box.left >= box.right) return;
     const Showing showing = showingOf(image, box, sampling == Sampling::kBilinear ? 1 : 0);
     std::vector<std::uint32_t>& buffer = rowBuffer();
