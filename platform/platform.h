@@ -241,8 +241,9 @@ using SoundRef = std::shared_ptr<Sound>;
 
 enum SoundFlags { SOUND_LOOP = 1 };
 
-// Loads a WAV (16-bit PCM), decoded whole, or an Ogg Vorbis file, which
-// streams: each play decodes it as it goes. Null when it cannot.
+// Loads a WAV (16-bit PCM) or an Ogg Vorbis file, decoded whole at load and
+// converted once to the mix format: playing it decodes nothing. Null when it
+// cannot.
 SoundRef LoadSound(const std::string& locator, int flags = 0);
 // Starts a new voice from the sound's start, alongside all that plays.
 void PlaySound(const SoundRef& sound);
