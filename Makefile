@@ -1,7 +1,7 @@
 # Two commands for a fresh machine: `make run` and `make test`.
-# Both install the Debian packages that are missing and configure; `make run`
-# then builds the game alone and starts it, `make test` builds everything and
-# runs every test.
+# Both check that what they need is there (installing what is missing where
+# the machine has apt) and configure; `make run` then builds the game alone
+# and starts it, `make test` builds everything and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
@@ -13,15 +13,24 @@ FUZZ_SECONDS ?= 60
 say = @printf '== %s\n'
 cmake_build = MAKEFLAGS= MAKELEVEL= cmake --build
 
-.PHONY: deps configure build run test bench assets fuzz format clean
+.PHONY: deps deps-run configure configure-run build run test bench assets fuzz format clean
 
 deps:
-	$(say) "Checking the Debian packages"
-	@bash scripts/install-deps.sh
+	$(say) "Checking what the build and the tests need"
+	@bash scripts/install-deps.sh test
+
+deps-run:
+	$(say) "Checking what the game needs"
+	@bash scripts/install-deps.sh run
 
 configure: deps
 	$(say) "Configuring $(BUILD)/"
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTROVIK_TESTS=ON > /dev/null
+
+# The game alone: no GoogleTest or Vorbis encoder needed.
+configure-run: deps-run
+	$(say) "Configuring $(BUILD)/ for the game"
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTROVIK_TESTS=OFF > /dev/null
 
 build: configure
 	$(say) "Building everything"
@@ -29,7 +38,7 @@ build: configure
 
 # The program and its score file only: the tests, benchmarks and the media
 # tool wait for `make test`.
-run: configure
+run: configure-run
 	$(say) "Building the game"
 	@$(cmake_build) $(BUILD) -j $(JOBS) --target trovik trovik_score_file
 	$(say) "Starting the game"
@@ -51,11 +60,11 @@ assets: build
 # and UBSan; needs clang), from the seeds in fuzz/seeds and what earlier runs
 # found. A failure prints libFuzzer's report; the input that caused it is in
 # $(FUZZ_BUILD)/.
-fuzz: deps
+fuzz: deps-run
 	@command -v clang++ > /dev/null || { echo "make fuzz: needs clang (apt-get install clang)" >&2; exit 1; }
 	$(say) "Configuring $(FUZZ_BUILD)/ (clang, libFuzzer, AddressSanitizer, UBSan)"
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTROVIK_FUZZ=ON \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+		-DTROVIK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	$(say) "Building the score-file fuzzer"
 	@$(cmake_build) $(FUZZ_BUILD) -j $(JOBS) --target fuzz_score_file
 	$(say) "Fuzzing the score file for $(FUZZ_SECONDS) s"
