@@ -5,6 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
+PLAIN_BUILD ?= build-plain
 FUZZ_SECONDS ?= 60
 
 # CMake's build runs make of its own: cleared of ours, it neither prints the
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 60
 say = @printf '== %s\n'
 cmake_build = MAKEFLAGS= MAKELEVEL= cmake --build
 
-.PHONY: deps deps-run configure configure-run build run test bench assets fuzz format clean
+.PHONY: deps deps-run configure configure-run build run test test-plain bench assets fuzz format clean
 
 deps:
 	$(say) "Checking what the build and the tests need"
@@ -48,6 +49,16 @@ test: build
 	$(say) "Running the tests"
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The plain drawing kernels, which machines without SSE2 run, in a build of
+# their own (CMake's TROVIK_SIMD=OFF): the platform and game tests.
+test-plain: deps
+	$(say) "Configuring $(PLAIN_BUILD)/ with the plain drawing kernels"
+	@cmake -S . -B $(PLAIN_BUILD) -DCMAKE_BUILD_TYPE=Release -DTROVIK_TESTS=ON -DTROVIK_SIMD=OFF > /dev/null
+	$(say) "Building the platform and game tests"
+	@$(cmake_build) $(PLAIN_BUILD) -j $(JOBS) --target test_platform test_game
+	$(say) "Running them"
+	@ctest --test-dir $(PLAIN_BUILD) -R '^test_(platform|game)$$' --output-on-failure -j $(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
@@ -79,4 +90,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD)
