@@ -6,7 +6,8 @@
 //
 // Three flavours of the same integer arithmetic, chosen when building:
 // plain integers (blend.cpp, for machines without SSE2, and built on any
-// machine with the CMake option TROVIK_SIMD=OFF), SSE2 lanes (blend_sse2.cpp;
+// machine with the CMake option TROVIK_SIMD=OFF), SSE2 lanes (blend_sse2.cpp,
+// and blend_sse2.h for the smoothing, which runs inline in the row walk;
 // every x86-64 has them) and AVX2 lanes (blend_avx2.cpp; compiled wherever
 // the compiler can build AVX2 functions, run only on machines that have it).
 // Blending is within 1 of exact, and the SSE2 and AVX2 loops give the same
