@@ -1,7 +1,8 @@
 # trovik_embed_assets(target dir): an object library holding every file under
 # `dir` through .incbin, and a table that registers them with the platform as
-# built-in files under their paths relative to the source tree
-# ("assets/images/enemy/enemy1.png").
+# built-in files under their paths relative to trovik's source tree
+# ("assets/images/enemy/enemy1.png"), wherever that tree sits in a larger
+# build.
 function(trovik_embed_assets target dir)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${dir}/*")
   list(SORT files)
@@ -12,7 +13,7 @@ function(trovik_embed_assets target dir)
   set(rows "")
   set(index 0)
   foreach(file IN LISTS files)
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${file}")
+    file(RELATIVE_PATH rel "${trovik_SOURCE_DIR}" "${file}")
     string(APPEND asm_text "    .balign 16\ntrovik_file_${index}:\n    .incbin \"${file}\"\ntrovik_file_${index}_end:\n    .byte 0\n")
     string(APPEND asm_text "    .global trovik_file_${index}\n    .global trovik_file_${index}_end\n")
     string(APPEND decls "extern \"C\" const unsigned char trovik_file_${index}[];\nextern \"C\" const unsigned char trovik_file_${index}_end[];\n")
@@ -36,6 +37,6 @@ const bool kRegistered = AddBuiltInFiles(kFiles, ${index});
 ")
   add_library(${target} OBJECT "${asm}" "${table}")
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${files}")
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
+  target_include_directories(${target} PRIVATE ${trovik_SOURCE_DIR}/platform)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-unused-variable>)
 endfunction()

@@ -11,7 +11,7 @@
 // part. Pictures whose bounding boxes do not meet are rejected before any
 // walk, which never changes a result.
 //
-// Relies on: raster.h (placeImage, QuadScan; draw.cpp).
+// Relies on: raster.h (placeImage, QuadScan; quad.cpp).
 #include <algorithm>
 #include <cmath>
 

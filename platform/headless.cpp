@@ -9,8 +9,8 @@
 // framebuffer, readable and savable as a PNG.
 //
 // Relies on: window.cpp (Flip's pacing calls headlessPresent; startFrames),
-// input.cpp (keyEvent, forgetAllKeys), draw.cpp (framebuffer, resetDrawing),
-// libpng for SavePng. The program never selects this backend.
+// input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp (framebuffer,
+// resetDrawing), libpng for SavePng. The program never selects this backend.
 #include <png.h>
 
 #include <cstdio>

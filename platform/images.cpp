@@ -199,7 +199,7 @@ namespace {
 bool imagePrepared(const Image& image) {
     return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
-           image.spans.size() > static_cast<std::size_t>(image.height) + kFootprintWords;
+           image.runStart.size() == static_cast<std::size_t>(image.height) + 1;
 }
 
 }  // namespace
@@ -211,7 +211,9 @@ bool prepareImage(Image& image) {
         static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0));
     if (w <= 0 || h <= 0 || image.rgba.size() != texels * 4) {
         image.premultiplied.clear();
-        image.spans.clear();
+        image.runStart.clear();
+        image.runs.clear();
+        image.clearMap.clear();
         return false;
     }
     image.premultiplied.resize(static_cast<std::size_t>(w + 2) * (h + 2));
@@ -248,10 +250,7 @@ void addClearMap(Image& image) {
             near[static_cast<std::size_t>(r) * columns + c] = any;
         }
     }
-    std::vector<std::uint32_t>& spans = image.spans;
-    const std::size_t at = spans.size();
-    spans.resize(at + (near.size() + 3) / 4, 0);
-    std::memcpy(spans.data() + at, near.data(), near.size());
+    image.clearMap = std::move(near);
 }
 
 }  // namespace
@@ -262,10 +261,9 @@ void finishImage(Image& image) {
     std::copy_n(image.premultiplied.data() + stride, stride, image.premultiplied.data());
     std::copy_n(image.premultiplied.data() + static_cast<std::size_t>(h) * stride, stride,
                 image.premultiplied.data() + static_cast<std::size_t>(h + 1) * stride);
-    // The run table: h + 1 row offsets into the table, the footprint, then
-    // each row's runs.
-    std::vector<std::uint32_t>& spans = image.spans;
-    spans.assign(static_cast<std::size_t>(h) + 1 + kFootprintWords, 0);
+    std::vector<std::uint32_t>& runs = image.runs;
+    image.runStart.assign(static_cast<std::size_t>(h) + 1, 0);
+    runs.clear();
     // The footprint: each row looked at from both ends, up to its first texel
     // that is not clear.
     TexelBox box{w, h, 0, 0};
@@ -290,27 +288,25 @@ void finishImage(Image& image) {
         if (thin(box.top, h)) box.top = 0;
         if (thin(h - box.bottom, h)) box.bottom = h;
     }
-    std::uint32_t* words = spans.data() + h + 1;
-    words[0] = static_cast<std::uint32_t>(box.left), words[1] = static_cast<std::uint32_t>(box.top);
-    words[2] = static_cast<std::uint32_t>(box.right), words[3] = static_cast<std::uint32_t>(box.bottom);
+    image.footprint = box;
     for (int y = 0; y < h; ++y) {
-        spans[y] = static_cast<std::uint32_t>(spans.size());
+        image.runStart[y] = static_cast<std::uint32_t>(runs.size());
         const std::uint32_t* row = premultipliedRow(image, y);
-        const std::size_t rowStart = spans.size();
+        const std::size_t rowStart = runs.size();
         for (int x = 0; x < w;) {
             RunKind kind = runKindOf(row[x]);
             int end = x + 1;
             while (end < w && runKindOf(row[end]) == kind) ++end;
             if (kind != kRunMixed && end - x < kShortestRun) kind = kRunMixed;
-            if (spans.size() > rowStart && runKind(spans.back()) == kind) {
-                spans.back() = (static_cast<std::uint32_t>(end) << 2) | kind;
+            if (runs.size() > rowStart && runKind(runs.back()) == kind) {
+                runs.back() = (static_cast<std::uint32_t>(end) << 2) | kind;
             } else {
-                spans.push_back((static_cast<std::uint32_t>(end) << 2) | kind);
+                runs.push_back((static_cast<std::uint32_t>(end) << 2) | kind);
             }
             x = end;
         }
     }
-    spans[h] = static_cast<std::uint32_t>(spans.size());
+    image.runStart[h] = static_cast<std::uint32_t>(runs.size());
     addClearMap(image);
 }
 

@@ -16,7 +16,7 @@ struct SDL_Window;
 
 namespace platform_internal {
 
-// --- Framebuffer (draw.cpp) ------------------------------------------------
+// --- Framebuffer (frame_memory.cpp) ----------------------------------------
 // The frame being drawn: width x height pixels, 0x00RRGGBB, row by row. It
 // lives in its own memory, which the window backend copies to the window in
 // Flip and tests read when headless; or, where the window's memory has the
@@ -37,6 +37,12 @@ struct Framebuffer {
     std::uint32_t* row(int y) {
         return lent != nullptr ? lent + y * lentPitch
                                : pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+    }
+    // Whether there is something to draw into, of the frame's size.
+    bool ready() const {
+        return width > 0 && height > 0 &&
+               (lent != nullptr ||
+                pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
 };
 Framebuffer& framebuffer();

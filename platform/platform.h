@@ -178,26 +178,10 @@ void ChangeToProgramFolder(const char* argv0);
 // Pictures
 // ---------------------------------------------------------------------------
 
-struct Image {
-    std::string name;  // the locator it was loaded from
-    int width = 0;
-    int height = 0;
-    float handleX = 0;  // the point placed on the drawing position
-    float handleY = 0;
-    // Pixels handed in, row by row, 4 bytes each: R, G, B, A (straight
-    // alpha). Loading (or the first draw of a picture built by hand) turns
-    // them into `premultiplied` and empties this: a picture is kept once.
-    std::vector<std::uint8_t> rgba;
-    // The pixels as the rasterizer draws them and the picture test reads
-    // their alpha: premultiplied, packed 0xAARRGGBB, with a border repeating
-    // the edge.
-    std::vector<std::uint32_t> premultiplied;
-    // The rasterizer's table of each row's clear, solid and translucent runs,
-    // made at load: big layers skip their clear areas and copy solid ones.
-    std::vector<std::uint32_t> spans;
-    // Smoothed (bilinear) when drawn scaled or turned; FILTEREDIMAGE at load.
-    bool filtered = true;
-};
+// A picture, loaded or made; the game holds it by its handle and hands it to
+// the drawing calls and the picture test. What it keeps is the platform's
+// own (image.h).
+struct Image;
 using ImageRef = std::shared_ptr<Image>;
 
 // Picture flags: FILTEREDIMAGE smooths a picture drawn scaled or turned;
@@ -257,8 +241,9 @@ using SoundRef = std::shared_ptr<Sound>;
 
 enum SoundFlags { SOUND_LOOP = 1 };
 
-// Loads a WAV (16-bit PCM), decoded whole, or an Ogg Vorbis file, which
-// streams: each play decodes it as it goes. Null when it cannot.
+// Loads a WAV (16-bit PCM) or an Ogg Vorbis file, decoded whole at load and
+// converted once to the mix format: playing it decodes nothing. Null when it
+// cannot.
 SoundRef LoadSound(const std::string& locator, int flags = 0);
 // Starts a new voice from the sound's start, alongside all that plays.
 void PlaySound(const SoundRef& sound);

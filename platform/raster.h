@@ -1,15 +1,20 @@
-// What the rasterizer's sources (draw.cpp, collide.cpp, images.cpp, font.cpp)
-// share: where a picture lands on the screen and the row-by-row walk over the
-// pixels it covers. Drawing and the picture test both walk pictures with the
-// one QuadScan below, so the pixels a player sees a picture cover are exactly
-// the pixels that collide.
+// What the rasterizer's sources share: the drawing state (draw.cpp), where a
+// picture lands on the screen and the row-by-row walk over the pixels it
+// covers (quad.cpp), painting a placed picture (draw_picture.cpp), the
+// rasterizer's forms of a picture (images.cpp) and the font (font.cpp).
+// Drawing and the picture test (collide.cpp) both walk pictures with the one
+// QuadScan below, so the pixels a player sees a picture cover are exactly the
+// pixels that collide.
 #pragma once
 
 #include <cstdint>
 
+#include "image.h"
 #include "platform.h"
 
 namespace platform_internal {
+
+struct Paint;  // blend.h
 
 // Tests only: false keeps the rasterizer off its AVX2 loops, so the SSE2 ones,
 // which machines without AVX2 run, are checked on any machine. Results are the
@@ -19,7 +24,26 @@ void useWideVectors(bool allowed);
 // pixel by pixel (see the clear map below). Results are the same either way.
 void skipClearCells(bool allowed);
 
-// --- Geometry ----------------------------------------------------------------
+// --- The drawing state (draw.cpp) --------------------------------------------
+
+// What the Set calls leave in force for the drawing calls that follow.
+struct DrawState {
+    int clsRed = 0, clsGreen = 0, clsBlue = 0;
+    int red = 255, green = 255, blue = 255;
+    float alpha = 1.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float rotation = 0.0f;
+    double sine = 0.0, cosine = 1.0;  // of `rotation`, worked out when it is set
+    int blend = ALPHABLEND;
+    bool autoMidHandle = false;
+};
+DrawState& drawState();
+
+// --- Geometry (quad.cpp) --------------------------------------------------------
+
+// Placements beyond this many pixels from the origin cover nothing: it keeps
+// every row and column count well inside 32 bits.
+inline constexpr double kPlacementLimit = 536870912.0;  // 2^29
 
 // Sine and cosine of an angle in degrees, in double; multiples of 90 degrees
 // give exact 0, 1 and -1, so an unturned picture stays on the whole-pixel grid.
@@ -94,14 +118,23 @@ private:
     int top_ = 0, bottom_ = 0;
 };
 
+// --- Painting a placed picture (draw_picture.cpp) ------------------------------
+
+// Which texels a picture draws from: its premultiplied copy (alpha blending),
+// or its stored RGBA made opaque (solid) or cut at alpha 128 (masked).
+enum class Texels { kBlended, kSolid, kMasked };
+
+// How a screen pixel finds its texel: the very texel (unscaled, unturned),
+// the nearest one, or the four around it smoothed.
+enum class Sampling { kExact, kNearest, kBilinear };
+
+// Paints a picture over the quad it was placed on, clipped to the framebuffer.
+void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint);
+
 // --- Pictures (images.cpp) ----------------------------------------------------
 
-// The run table (Image::spans): h + 1 offsets into the table where each row's
-// runs begin (the last one where they end), the picture's footprint (four
-// words: left, top, right, bottom), the runs of every row, then the clear
-// map.
-//
-// A run holds its kind in the low 2 bits and its end column above them.
+// A run (Image::runs) holds its kind in the low 2 bits and its end column
+// above them; a row's runs cover it from column 0 to its width.
 enum RunKind : std::uint32_t { kRunClear = 0, kRunSolid = 1, kRunMixed = 2 };
 inline std::uint32_t runEnd(std::uint32_t run) {
     return run >> 2;
@@ -110,39 +143,21 @@ inline RunKind runKind(std::uint32_t run) {
     return static_cast<RunKind>(run & 3u);
 }
 
-// A box holding every texel that is not clear: columns left to right and rows
-// top to bottom, the right and bottom ones excluded; all 0 for a clear
-// picture. Drawing leaves out the screen pixels whose samples read only texels
-// outside it (sparks, glyphs, sprites with wide clear margins). Margins too
-// thin to be worth clipping to stay inside the box.
-struct TexelBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-inline constexpr int kFootprintWords = 4;
-inline TexelBox footprint(const Image& image) {
-    const std::uint32_t* box = image.spans.data() + image.height + 1;
-    return {static_cast<int>(box[0]), static_cast<int>(box[1]), static_cast<int>(box[2]),
-            static_cast<int>(box[3])};
-}
-
-// The clear map: the bordered copy cut into cells of kClearCell x kClearCell
-// texels, a byte each, row by row, 1 where the cell or one of its eight
-// neighbours holds a texel that is not clear. Any texel within kClearCell
-// texels of a cell whose byte is 0 is clear: a smoothed pixel that reads only
-// such texels leaves the screen as it was, so a picture turned at scale 1 or
-// more skips its clear areas a few pixels at a time (the turning logo is
-// seven tenths clear).
+// The clear map (Image::clearMap): the bordered copy cut into cells of
+// kClearCell x kClearCell texels, a byte each, row by row, 1 where the cell or
+// one of its eight neighbours holds a texel that is not clear. Any texel
+// within kClearCell texels of a cell whose byte is 0 is clear: a smoothed
+// pixel that reads only such texels leaves the screen as it was, so a picture
+// turned at scale 1 or more skips its clear areas a few pixels at a time (the
+// turning logo is seven tenths clear).
 inline constexpr int kClearCell = 4;
 inline int clearMapStride(const Image& image) {
     return (image.width + 2 + kClearCell - 1) / kClearCell;
 }
-inline const std::uint8_t* clearMap(const Image& image) {
-    return reinterpret_cast<const std::uint8_t*>(image.spans.data() + image.spans[image.height]);
-}
 
 // Builds the rasterizer's forms of a picture from its RGBA bytes: the
-// premultiplied 0xAARRGGBB pixels and the run table with its footprint, and
-// lets the RGBA bytes go. True at once for a picture already prepared with
+// premultiplied 0xAARRGGBB pixels, the runs, the footprint and the clear map,
+// and lets the RGBA bytes go. True at once for a picture already prepared with
 // no new bytes waiting; false (and nothing to draw) when the RGBA bytes do
 // not match the picture's size.
 //
@@ -155,7 +170,7 @@ bool prepareImage(Image& image);
 // (`row` at its left border texel), its border texels set.
 void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row);
 // Completes a picture whose bordered copy holds every row: the top and
-// bottom borders and the run table.
+// bottom borders, the runs, the footprint and the clear map.
 void finishImage(Image& image);
 inline int premultipliedStride(const Image& image) {
     return image.width + 2;

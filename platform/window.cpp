@@ -27,7 +27,7 @@
 // the program at once with one line on stderr and status 1.
 //
 // Relies on: SDL2 (video), Xlib as SDL opened it (its I/O error handler, when
-// SDL runs on X11), draw.cpp (framebuffer, resetDrawing, drawInto,
+// SDL runs on X11), frame_memory.cpp (framebuffer, resetDrawing, drawInto,
 // drawIntoOwnMemory), sound.cpp (audioOpen, audioClose), headless.cpp
 // (headlessActive, the virtual clock, headlessPresent), input.cpp
 // (pumpEvents).

@@ -11,6 +11,7 @@
 #include "display.h"
 #include "enemy_kinds.h"
 #include "harness.h"
+#include "image.h"
 #include "media.h"
 #include "player.h"
 #include "run.h"

@@ -10,6 +10,7 @@
 #include "display.h"
 #include "effects.h"
 #include "harness.h"
+#include "image.h"
 #include "items.h"
 #include "media.h"
 #include "run.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "image.h"
 #include "main.h"
 #include "media.h"
 #include "name_entry.h"

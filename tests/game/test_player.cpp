@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "harness.h"
+#include "image.h"
 #include "media.h"
 #include "player.h"
 #include "run.h"

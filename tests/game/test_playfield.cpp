@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "image.h"
 #include "media.h"
 #include "playfield.h"
 #include "run.h"

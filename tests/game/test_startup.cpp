@@ -11,6 +11,7 @@
 
 #include "display.h"
 #include "harness.h"
+#include "image.h"
 #include "main.h"
 #include "media.h"
 #include "mixer.h"
@@ -165,7 +166,8 @@ TEST_F(MainTest, StartUpLoadsTheWholeMediaTable) {
         const ImageRef plain = LoadImage(registerCopy(p.path));
         ASSERT_NE(plain, nullptr);
         EXPECT_TRUE(p.image->premultiplied == plain->premultiplied);
-        EXPECT_TRUE(p.image->spans == plain->spans);
+        EXPECT_TRUE(p.image->runStart == plain->runStart && p.image->runs == plain->runs);
+        EXPECT_TRUE(p.image->footprint == plain->footprint && p.image->clearMap == plain->clearMap);
         expectBuiltInBytesIntact(p.path);
     }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "image.h"
 #include "internal.h"
 #include "platform.h"
 

@@ -61,7 +61,10 @@ TEST_F(LoadCacheTest, PictureLoadedAgainIsAnEqualPictureOfItsOwn) {
     EXPECT_EQ(b->width, 4);
     EXPECT_EQ(b->height, 2);
     EXPECT_EQ(b->premultiplied, a->premultiplied);
-    EXPECT_EQ(b->spans, a->spans);
+    EXPECT_EQ(b->runStart, a->runStart);
+    EXPECT_EQ(b->runs, a->runs);
+    EXPECT_TRUE(b->footprint == a->footprint);
+    EXPECT_EQ(b->clearMap, a->clearMap);
     EXPECT_EQ(firstTexel(b), 0u);  // the black texel is clear: masked
     // What belongs to each load.
     EXPECT_EQ(a->name, first);

@@ -1,9 +1,9 @@
 // The game's own sounds through the real mixer: the music across its loop
-// point, and the loudest moment a run can make.
+// point, each effect alone, and the loudest moment a run can make.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,10 +28,6 @@ const std::vector<std::int16_t>& wholeMusic() {
     static const std::vector<std::int16_t> pcm =
         media_bytes::decodeWhole(media_bytes::sourceFile("assets/sounds/trovik.OGG"));
     return pcm;
-}
-
-bool fullScale(std::int16_t sample) {
-    return sample >= 32767 || sample <= -32767;
 }
 
 // The music as loaded is the plain decode of its file, sample for sample
@@ -61,10 +57,34 @@ TEST(GameMix, MusicIsThePlainDecodeAndLoopsWithoutASeam) {
     }
 }
 
+// Each effect alone, as most are heard, comes out at the mixer's gain and
+// nothing else: the limiter and its bend leave it alone, sample for sample.
+TEST(GameMix, EachEffectAlonePassesAtThePlainGain) {
+    for (const char* path :
+         {"assets/sounds/enemyExplode.wav", "assets/sounds/enemyHit.wav", "assets/sounds/itemScore.wav",
+          "assets/sounds/itemTime.wav", "assets/sounds/levelUp.wav", "assets/sounds/playerExplode.wav",
+          "assets/sounds/playerHit.wav", "assets/sounds/timeWarning.wav"}) {
+        SCOPED_TRACE(path);
+        const SoundRef effect = loadGameSound(path);
+        ASSERT_TRUE(effect);
+        const platform_internal::SampleData samples = platform_internal::soundSamples(effect);
+        std::vector<Voice> voices{platform_internal::startVoice(effect)};
+        std::vector<std::int16_t> out(samples->size());
+        platform_internal::Limiter limiter;
+        mixVoices(voices, out.data(), out.size(), limiter);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], std::lrint((*samples)[i] * platform_internal::kMixGain)) << "sample " << i;
+    }
+}
+
 // The time-out's three sounds and a ship hit's three, all starting at once
-// over the music's loudest second, wherever in that second they fall: no
-// sample reaches full scale, with the effects as loud as the files make them.
-TEST(GameMix, LoudestMomentNeverReachesFullScale) {
+// over the music's loudest second, wherever in that second they fall: the
+// limiter brings the pile-up under its knee within a block each time it
+// rises, so the mix spends no more than a millisecond past the knee in the
+// three seconds. (Without the limiter it would be past it for 13 ms, with an
+// attack four blocks long for 2.5 ms, and letting go seventy times as fast
+// for 6 ms; as it is, about 0.7 ms.)
+TEST(GameMix, LimiterBringsTheLoudestMomentUnderItsKneeAtOnce) {
     const std::vector<std::int16_t>& whole = wholeMusic();
     ASSERT_FALSE(whole.empty());
     constexpr std::size_t kSecond = 2 * 44100;
@@ -86,20 +106,21 @@ TEST(GameMix, LoudestMomentNeverReachesFullScale) {
         effects.push_back(loadGameSound(path));
         ASSERT_TRUE(effects.back()) << path;
     }
-    int peak = 0;
+    constexpr std::size_t kMillisecond = 2 * 44;  // samples, both channels
+    std::size_t mostPast = 0;
     for (std::size_t offset = 0; offset < kSecond; offset += kSecond / 20) {
         std::vector<Voice> voices{{music, offset, false}};
         for (const SoundRef& effect : effects) voices.push_back(platform_internal::startVoice(effect));
         std::vector<std::int16_t> out(3 * kSecond);
         platform_internal::Limiter limiter;
         mixVoices(voices, out.data(), out.size(), limiter);
-        for (std::int16_t sample : out) {
-            ASSERT_FALSE(fullScale(sample)) << "effects " << offset / 2 << " frames into the loudest second";
-            peak = std::max(peak, std::abs(static_cast<int>(sample)));
-        }
+        const auto past = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), [](std::int16_t s) {
+            return std::abs(static_cast<int>(s)) > platform_internal::kLimiterKnee + 0.5f;
+        }));
+        EXPECT_LE(past, kMillisecond) << "effects " << offset / 2 << " frames into the loudest second";
+        mostPast = std::max(mostPast, past);
     }
-    RecordProperty("peak", peak);
-    std::printf("loudest moment: music from %.1f s, peak %d of 32767\n", loudest / 2 / 44100.0, peak);
+    RecordProperty("most_samples_past_the_knee", static_cast<int>(mostPast));
 }
 
 }  // namespace
