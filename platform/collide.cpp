@@ -11,10 +11,15 @@
 // part. Pictures whose bounding boxes do not meet are rejected before any
 // walk, which never changes a result.
 //
-// Relies on: raster.h (placeImage, QuadScan; quad.cpp).
+// It never waits for the drawing calls still being painted (pictures are only
+// read), but for those that read a picture it prepares anew.
+//
+// Relies on: raster.h (placeImage, QuadScan; quad.cpp), internal.h
+// (finishDrawing).
 #include <algorithm>
 #include <cmath>
 
+#include "internal.h"
 #include "raster.h"
 
 namespace {
@@ -49,6 +54,8 @@ bool usable(const ImageRef& image, int frame) {
     // Every picture has the one frame 0; one built by hand is prepared here,
     // as its first draw would.
     if (!image || frame != 0) return false;
+    // Drawing calls still to be painted may read the forms made anew here.
+    if (!platform_internal::imagePrepared(*image)) platform_internal::finishDrawing();
     return platform_internal::prepareImage(*image);
 }
 

@@ -499,6 +499,8 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
 void Flip(int sync) {
     using platform_internal::clockNs;
     const bool headless = platform_internal::headlessActive();
+    // The frame's recorded drawing calls, painted before it is handed over.
+    platform_internal::finishDrawing();
     if (!headless) stage();
     const std::int64_t now = clockNs();
     std::int64_t due = now;

@@ -118,7 +118,8 @@ void drawScene() {
     const auto& fb = platform_internal::framebuffer();
     if (!drawnInPlace() || fb.pixels.capacity() != 0 || shown(350, 350) != 0) std::exit(2);
     drawScene();
-    if (shown(650, 50) != 0x0AC81E) std::exit(3);  // drawn straight into the window's memory
+    platform_internal::finishDrawing();
+    if (shown(650, 50) != 0x0AC81E) std::exit(3);  // painted straight into the window's memory
     Flip(-1);
     const std::vector<std::uint32_t> inPlace = shownFrame();
     if (inPlace.size() != 700 * 700) std::exit(4);
