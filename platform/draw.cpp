@@ -26,9 +26,9 @@
 
 namespace {
 
+using platform_internal::canvas;
 using platform_internal::DrawState;
 using platform_internal::drawState;
-using platform_internal::canvas;
 using platform_internal::Framebuffer;
 using platform_internal::kPlacementLimit;
 using platform_internal::Paint;
@@ -274,7 +274,8 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     }
     const platform_internal::Quad quad = platform_internal::placeImage(*image, x, y);
     submit(platform_internal::PictureCall{image.get(), quad, sampling, texels,
-                                          platform_internal::makePaint(s.red, s.green, s.blue, effectiveAlpha())},
+                                          platform_internal::makePaint(s.red, s.green, s.blue,
+                                                                       effectiveAlpha())},
            platform_internal::quadRows(quad, fb.height), &image);
 }
 
@@ -368,8 +369,10 @@ void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
         line.last = std::min<std::int64_t>(line.last, line.major0);
     }
     line.minor0 = static_cast<double>(line.alongX ? ay : ax);
-    if (steps > 0) line.minorStep = static_cast<double>(line.alongX ? by - ay : bx - ax) / static_cast<double>(steps);
-    submit(platform_internal::LineCall{line, platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
+    if (steps > 0)
+        line.minorStep = static_cast<double>(line.alongX ? by - ay : bx - ax) / static_cast<double>(steps);
+    submit(platform_internal::LineCall{line,
+                                       platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
            platform_internal::lineRows(line, fb.height));
 }
 
@@ -399,6 +402,7 @@ void DrawOval(float x, float y, float width, float height) {
           std::isfinite(oval.qc))) {
         return;
     }
-    submit(platform_internal::OvalCall{oval, platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
+    submit(platform_internal::OvalCall{oval,
+                                       platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
            platform_internal::ovalRows(oval, fb.height));
 }

@@ -51,56 +51,134 @@ Rows ovalRows(const Oval& oval, int height) {
     return {static_cast<int>(top), static_cast<int>(bottom)};
 }
 
+namespace {
+
+// Where each of a row's kOvalLines lines crosses the ellipse, held to the
+// frame's columns: left[k] to right[k], both 0 where line k misses it (or
+// the frame). Returns how many lines cross it.
+struct OvalRow {
+    alignas(16) double left[kOvalLines];
+    alignas(16) double right[kOvalLines];
+    double outerLeft, innerLeft, innerRight, outerRight;  // over the lines that cross
+    int crossing;
+};
+
+void crossRow(const Oval& oval, int py, double columns, OvalRow& row) {
+    const double cx = oval.cx, cy = oval.cy, qa = oval.qa, qb = oval.qb, qc = oval.qc;
+    const double half = 0.5 / qa;
+    double disc[kOvalLines];
+#if defined(TROVIK_SSE2)
+    // Two lines at a time, each lane the very operations of the plain loop
+    // below (in the same order, so the same bits; the min and max lanes
+    // take their operands in the order that std::min, std::max and
+    // std::clamp break ties in).
+    const __m128d zero = _mm_setzero_pd(), right = _mm_set1_pd(columns);
+    for (int k = 0; k < kOvalLines; k += 2) {
+        const __m128d offset = _mm_set_pd((k + 1.5) / kOvalLines, (k + 0.5) / kOvalLines);
+        const __m128d dy = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(py), offset), _mm_set1_pd(cy));
+        const __m128d b = _mm_mul_pd(_mm_set1_pd(qb), dy);
+        const __m128d c = _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(qc), dy), dy), _mm_set1_pd(1.0));
+        const __m128d d =
+            _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(4.0), _mm_set1_pd(qa)), c));
+        const __m128d root = _mm_sqrt_pd(_mm_max_pd(zero, d));
+        const __m128d minusB = _mm_xor_pd(b, _mm_set1_pd(-0.0));
+        const __m128d l =
+            _mm_add_pd(_mm_set1_pd(cx), _mm_mul_pd(_mm_sub_pd(minusB, root), _mm_set1_pd(half)));
+        const __m128d r =
+            _mm_add_pd(_mm_set1_pd(cx), _mm_mul_pd(_mm_add_pd(minusB, root), _mm_set1_pd(half)));
+        _mm_store_pd(row.left + k, _mm_min_pd(right, _mm_max_pd(zero, l)));
+        _mm_store_pd(row.right + k, _mm_min_pd(right, _mm_max_pd(zero, r)));
+        _mm_storeu_pd(disc + k, d);
+    }
+#else
+    for (int k = 0; k < kOvalLines; ++k) {
+        const double dy = py + (k + 0.5) / kOvalLines - cy;
+        const double b = qb * dy, c = qc * dy * dy - 1.0;
+        disc[k] = b * b - 4.0 * qa * c;
+        const double root = std::sqrt(std::max(disc[k], 0.0));
+        row.left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
+        row.right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
+    }
+#endif
+    row.outerLeft = columns, row.innerLeft = 0.0, row.innerRight = columns, row.outerRight = 0.0;
+    row.crossing = 0;
+    for (int k = 0; k < kOvalLines; ++k) {
+        if (disc[k] <= 0 || row.left[k] >= row.right[k]) {
+            row.left[k] = row.right[k] = 0.0;  // this line misses the ellipse (or the framebuffer)
+            continue;
+        }
+        ++row.crossing;
+        row.outerLeft = std::min(row.outerLeft, row.left[k]),
+        row.innerLeft = std::max(row.innerLeft, row.left[k]);
+        row.innerRight = std::min(row.innerRight, row.right[k]);
+        row.outerRight = std::max(row.outerRight, row.right[k]);
+    }
+}
+
+// floor and ceil of a column position, which lies between 0 and the frame's
+// width: the same values without a call into libm, a row's edges being found
+// four times a row.
+inline int floorOf(double x) {
+    return static_cast<int>(x);
+}
+inline int ceilingOf(double x) {
+    const int whole = static_cast<int>(x);
+    return whole < x ? whole + 1 : whole;
+}
+
+// The share of pixel `column` that the row's lines cover, in 256ths.
+std::uint32_t coverage(const OvalRow& row, int column) {
+#if defined(TROVIK_SSE2)
+    // As the plain sums below: lanes 0 and 1 hold sums 0 and 1, then 2 and
+    // 3, each the line k plus the line k + 4.
+    const __m128d from = _mm_set1_pd(1.0 * column), to = _mm_set1_pd(column + 1.0), zero = _mm_setzero_pd();
+    auto inside = [&](int k) {
+        const __m128d l = _mm_load_pd(row.left + k), r = _mm_load_pd(row.right + k);
+        return _mm_max_pd(_mm_sub_pd(_mm_min_pd(to, r), _mm_max_pd(from, l)), zero);
+    };
+    const __m128d sums01 = _mm_add_pd(inside(0), inside(4));
+    const __m128d sums23 = _mm_add_pd(inside(2), inside(6));
+    const __m128d pairs = _mm_add_pd(_mm_unpacklo_pd(sums01, sums23), _mm_unpackhi_pd(sums01, sums23));
+    const double sum = _mm_cvtsd_f64(pairs) + _mm_cvtsd_f64(_mm_unpackhi_pd(pairs, pairs));
+#else
+    // Four sums, so the adds need not wait on one another.
+    double inside[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < kOvalLines; ++k) {
+        inside[k % 4] +=
+            std::max(0.0, std::min(row.right[k], column + 1.0) - std::max(row.left[k], 1.0 * column));
+    }
+    const double sum = (inside[0] + inside[1]) + (inside[2] + inside[3]);
+#endif
+    return static_cast<std::uint32_t>(sum * (256.0 / kOvalLines) + 0.5);
+}
+
+}  // namespace
+
 // Smooth edges that never leave the ellipse: a pixel takes the share of its
 // area that lies inside, measured on kOvalLines lines across its row (exact
 // along each line). Between the edges every line that crosses the row covers
 // the pixel whole, so there the share is the same for all.
 void fillOval(const Oval& oval, const Fill& fill, Rows rows) {
     Framebuffer& fb = canvas();
-    const double cx = oval.cx, cy = oval.cy, qa = oval.qa, qb = oval.qb, qc = oval.qc;
-    const double columns = fb.width, half = 0.5 / qa;
+    const double columns = fb.width;
     const Rows covered = commonRows(ovalRows(oval, fb.height), rows);
-    double left[kOvalLines], right[kOvalLines];
+    OvalRow row;
     for (int py = covered.first; py < covered.last; ++py) {
-        double outerLeft = columns, innerLeft = 0.0, innerRight = columns, outerRight = 0.0;
-        int crossing = 0;
-        for (int k = 0; k < kOvalLines; ++k) {
-            const double dy = py + (k + 0.5) / kOvalLines - cy;
-            const double b = qb * dy, c = qc * dy * dy - 1.0;
-            const double disc = b * b - 4.0 * qa * c;
-            const double root = std::sqrt(std::max(disc, 0.0));
-            left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
-            right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
-            if (disc <= 0 || left[k] >= right[k]) {
-                left[k] = right[k] = 0.0;  // this line misses the ellipse (or the framebuffer)
-                continue;
-            }
-            ++crossing;
-            outerLeft = std::min(outerLeft, left[k]), innerLeft = std::max(innerLeft, left[k]);
-            innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
-        }
-        if (crossing == 0) continue;
+        crossRow(oval, py, columns, row);
+        if (row.crossing == 0) continue;
         std::uint32_t* pixels = fb.row(py);
-        const int edge0 = static_cast<int>(std::floor(outerLeft));
-        const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
-        int middle0 = static_cast<int>(std::ceil(innerLeft)),
-            middle1 = static_cast<int>(std::floor(innerRight));
+        const int edge0 = floorOf(row.outerLeft);
+        const int edge1 = std::min(ceilingOf(row.outerRight), fb.width);
+        int middle0 = ceilingOf(row.innerLeft), middle1 = floorOf(row.innerRight);
         if (middle0 < middle1) {
-            const auto share = static_cast<std::uint32_t>(crossing * 256 / kOvalLines);
+            const auto share = static_cast<std::uint32_t>(row.crossing * 256 / kOvalLines);
             fillSpan(pixels + middle0, middle1 - middle0, share == 256 ? fill : partOfFill(fill, share));
         } else {
             middle0 = middle1 = edge1;  // no middle: every column is an edge
         }
         auto edges = [&](int from, int to) {
             for (int column = from; column < to; ++column) {
-                // Four sums, so the adds need not wait on one another.
-                double inside[4] = {0.0, 0.0, 0.0, 0.0};
-                for (int k = 0; k < kOvalLines; ++k) {
-                    inside[k % 4] +=
-                        std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
-                }
-                const double sum = (inside[0] + inside[1]) + (inside[2] + inside[3]);
-                const auto coverage256 = static_cast<std::uint32_t>(sum * (256.0 / kOvalLines) + 0.5);
+                const std::uint32_t coverage256 = coverage(row, column);
                 if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
             }
         };
