@@ -53,6 +53,11 @@ TROVIK_AVX2_FUNCTION inline __m256i fillOverAvx2(__m256i d, __m256i keep, __m256
     return _mm256_add_epi16(_mm256_add_epi16(high, highPlusOne), noCarry);
 }
 
+// fillOverHigh on eight pixels' channels at a time.
+TROVIK_AVX2_FUNCTION inline __m256i fillOverHighAvx2(__m256i d, __m256i keep, __m256i addend) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, keep), addend), 8);
+}
+
 // Texels a[0], a[1], b[0], b[1].
 inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
@@ -80,10 +85,21 @@ TROVIK_AVX2_FUNCTION int blendPlainAvx2(std::uint32_t* __restrict dst, const std
 TROVIK_AVX2_FUNCTION int fillSpanAvx2(std::uint32_t* dst, int n, const Fill& fill) {
     const FillLanes narrow = fillLanes(fill);
     const __m256i keep = _mm256_broadcastsi128_si256(narrow.keep);
-    const __m256i highPlusOne = _mm256_broadcastsi128_si256(narrow.highPlusOne);
-    const __m256i lowComplement = _mm256_broadcastsi128_si256(narrow.lowComplement);
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
+    if (narrow.oneMultiply) {
+        const __m256i addend = _mm256_broadcastsi128_si256(narrow.addend);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+            const __m256i out =
+                _mm256_packus_epi16(fillOverHighAvx2(_mm256_unpacklo_epi8(zero, d), keep, addend),
+                                    fillOverHighAvx2(_mm256_unpackhi_epi8(zero, d), keep, addend));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        }
+        return i;
+    }
+    const __m256i highPlusOne = _mm256_broadcastsi128_si256(narrow.highPlusOne);
+    const __m256i lowComplement = _mm256_broadcastsi128_si256(narrow.lowComplement);
     for (; i + 8 <= n; i += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i out = _mm256_packus_epi16(

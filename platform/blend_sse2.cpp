@@ -59,6 +59,14 @@ void fillSpanLanes(std::uint32_t* dst, int n, const Fill& fill) {
 #endif
     const FillLanes lanes = fillLanes(fill);
     const __m128i zero = _mm_setzero_si128();
+    if (lanes.oneMultiply) {
+        for (; i + 4 <= n; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i low = fillOverHigh(_mm_unpacklo_epi8(zero, d), lanes);
+            const __m128i high = fillOverHigh(_mm_unpackhi_epi8(zero, d), lanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i low = fillOver(_mm_unpacklo_epi8(d, zero), lanes);

@@ -66,31 +66,53 @@ struct OvalRow {
 void crossRow(const Oval& oval, int py, double columns, OvalRow& row) {
     const double cx = oval.cx, cy = oval.cy, qa = oval.qa, qb = oval.qb, qc = oval.qc;
     const double half = 0.5 / qa;
-    double disc[kOvalLines];
 #if defined(TROVIK_SSE2)
-    // Two lines at a time, each lane the very operations of the plain loop
+    // Two lines at a time, each lane the very operations of the plain loops
     // below (in the same order, so the same bits; the min and max lanes
     // take their operands in the order that std::min, std::max and
-    // std::clamp break ties in).
-    const __m128d zero = _mm_setzero_pd(), right = _mm_set1_pd(columns);
+    // std::clamp break ties in, so that a line that is not a number leaves
+    // the bounds alone as there). The bounds are gathered per lane, then
+    // across the two.
+    const __m128d zero = _mm_setzero_pd(), width = _mm_set1_pd(columns);
+    __m128d outerLeft = width, innerLeft = zero, innerRight = width, outerRight = zero;
+    int missing = 0;
     for (int k = 0; k < kOvalLines; k += 2) {
         const __m128d offset = _mm_set_pd((k + 1.5) / kOvalLines, (k + 0.5) / kOvalLines);
         const __m128d dy = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(py), offset), _mm_set1_pd(cy));
         const __m128d b = _mm_mul_pd(_mm_set1_pd(qb), dy);
         const __m128d c = _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(qc), dy), dy), _mm_set1_pd(1.0));
-        const __m128d d =
+        const __m128d disc =
             _mm_sub_pd(_mm_mul_pd(b, b), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(4.0), _mm_set1_pd(qa)), c));
-        const __m128d root = _mm_sqrt_pd(_mm_max_pd(zero, d));
+        const __m128d root = _mm_sqrt_pd(_mm_max_pd(zero, disc));
         const __m128d minusB = _mm_xor_pd(b, _mm_set1_pd(-0.0));
-        const __m128d l =
-            _mm_add_pd(_mm_set1_pd(cx), _mm_mul_pd(_mm_sub_pd(minusB, root), _mm_set1_pd(half)));
-        const __m128d r =
-            _mm_add_pd(_mm_set1_pd(cx), _mm_mul_pd(_mm_add_pd(minusB, root), _mm_set1_pd(half)));
-        _mm_store_pd(row.left + k, _mm_min_pd(right, _mm_max_pd(zero, l)));
-        _mm_store_pd(row.right + k, _mm_min_pd(right, _mm_max_pd(zero, r)));
-        _mm_storeu_pd(disc + k, d);
+        const __m128d l = _mm_min_pd(
+            width, _mm_max_pd(zero, _mm_add_pd(_mm_set1_pd(cx),
+                                               _mm_mul_pd(_mm_sub_pd(minusB, root), _mm_set1_pd(half)))));
+        const __m128d r = _mm_min_pd(
+            width, _mm_max_pd(zero, _mm_add_pd(_mm_set1_pd(cx),
+                                               _mm_mul_pd(_mm_add_pd(minusB, root), _mm_set1_pd(half)))));
+        const __m128d miss = _mm_or_pd(_mm_cmple_pd(disc, zero), _mm_cmpge_pd(l, r));
+        const __m128d left = _mm_andnot_pd(miss, l), right = _mm_andnot_pd(miss, r);
+        _mm_store_pd(row.left + k, left);
+        _mm_store_pd(row.right + k, right);
+        const int missed = _mm_movemask_pd(miss);
+        missing += (missed & 1) + (missed >> 1);
+        // A line that misses stands in with a bound that changes nothing.
+        const __m128d leftOrWidth = _mm_or_pd(_mm_and_pd(miss, width), left);
+        const __m128d rightOrWidth = _mm_or_pd(_mm_and_pd(miss, width), right);
+        outerLeft = _mm_min_pd(leftOrWidth, outerLeft), innerLeft = _mm_max_pd(left, innerLeft);
+        innerRight = _mm_min_pd(rightOrWidth, innerRight), outerRight = _mm_max_pd(right, outerRight);
     }
+    auto lanes = [](__m128d both, auto pick) {
+        return pick(_mm_cvtsd_f64(both), _mm_cvtsd_f64(_mm_unpackhi_pd(both, both)));
+    };
+    auto lower = [](double a, double b) { return std::min(a, b); };
+    auto higher = [](double a, double b) { return std::max(a, b); };
+    row.outerLeft = lanes(outerLeft, lower), row.innerLeft = lanes(innerLeft, higher);
+    row.innerRight = lanes(innerRight, lower), row.outerRight = lanes(outerRight, higher);
+    row.crossing = kOvalLines - missing;
 #else
+    double disc[kOvalLines];
     for (int k = 0; k < kOvalLines; ++k) {
         const double dy = py + (k + 0.5) / kOvalLines - cy;
         const double b = qb * dy, c = qc * dy * dy - 1.0;
@@ -99,7 +121,6 @@ void crossRow(const Oval& oval, int py, double columns, OvalRow& row) {
         row.left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
         row.right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
     }
-#endif
     row.outerLeft = columns, row.innerLeft = 0.0, row.innerRight = columns, row.outerRight = 0.0;
     row.crossing = 0;
     for (int k = 0; k < kOvalLines; ++k) {
@@ -108,11 +129,12 @@ void crossRow(const Oval& oval, int py, double columns, OvalRow& row) {
             continue;
         }
         ++row.crossing;
-        row.outerLeft = std::min(row.outerLeft, row.left[k]),
+        row.outerLeft = std::min(row.outerLeft, row.left[k]);
         row.innerLeft = std::max(row.innerLeft, row.left[k]);
         row.innerRight = std::min(row.innerRight, row.right[k]);
         row.outerRight = std::max(row.outerRight, row.right[k]);
     }
+#endif
 }
 
 // floor and ceil of a column position, which lies between 0 and the frame's
