@@ -417,6 +417,20 @@ public:
         decoding.add(bytes, std::move(result));
     }
 
+    // Joins the thread once no picture waits for it (it ends on finding the
+    // queue empty), so that no finished thread is left for the program's end,
+    // which a lost display reaches without running the exit handlers. Like
+    // add, called by the program's own thread only.
+    void joinIfDone() {
+        std::thread ending;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!waiting_.empty() || !thread_.joinable()) return;
+            ending = std::move(thread_);
+        }
+        ending.join();
+    }
+
     platform_internal::DecodingAhead<DecodedPicture> decoding;  // the program's thread's own
 
 private:
@@ -474,8 +488,9 @@ ImageRef LoadImage(const std::string& locator, int flags) {
             decoded = decodePicture(bytes, masked);
         }
         image = decoded->pixels;
-        if (!image) return nullptr;
     }
+    ahead().joinIfDone();
+    if (!image) return nullptr;
     image->name = locator;
     placeHandle(*image);
     image->filtered = (flags & FILTEREDIMAGE) != 0;
