@@ -29,10 +29,10 @@
 // and status 1.
 //
 // Relies on: SDL2 (video), Xlib as SDL opened it (its I/O and protocol error
-// handlers and error texts, when SDL runs on X11), draw.cpp (framebuffer, resetDrawing, drawInto,
-// drawIntoOwnMemory), sound.cpp (audioOpen, audioClose), headless.cpp
-// (headlessActive, the virtual clock, headlessPresent), input.cpp
-// (pumpEvents).
+// handlers and its error texts, when SDL runs on X11), draw.cpp (framebuffer,
+// resetDrawing, drawInto, drawIntoOwnMemory), sound.cpp (audioOpen,
+// audioClose), headless.cpp (headlessActive, the virtual clock,
+// headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
