@@ -89,5 +89,8 @@ fuzz: deps-run
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Removes the builds, but not the player's score table: the game plays from
+# $(BUILD)/, and the table beside it, $(BUILD)/sys/, holds the player's runs.
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD)
+	@if [ -d "$(BUILD)" ]; then find "$(BUILD)" -mindepth 1 -maxdepth 1 ! -name sys -exec rm -rf {} +; fi
+	rm -rf $(FUZZ_BUILD) $(PLAIN_BUILD)

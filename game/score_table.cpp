@@ -4,10 +4,15 @@
 // ten scores and ten combos each multiplied by the key. A new key is drawn at
 // every write, so the number lines change while the table reads back the
 // same. A write replaces the file whole or not at all, and keeps the old
-// tail after line 31 of a longer earlier content, where nothing reads it.
+// tail after line 31 of a longer earlier content, where nothing reads it;
+// where a new file would lose something (a folder the player cannot write,
+// a file of another owner, a file with other names), it goes over the file
+// in place, as the platform decides.
 //
-// A missing or unopenable file, or a key line that yields 0, reads as a table
-// of empty names and zeros: the game keeps running with an empty table.
+// A missing or unopenable file, anything but a regular file (a FIFO, a
+// device), or a key line that yields 0, reads as a table of empty names and
+// zeros: the game keeps running with an empty table, and never waits on the
+// file.
 //
 // Relies on the platform's streams, its text-to-number rules and Rand.
 #include "score_table.h"
@@ -115,8 +120,9 @@ void writeScoreList() {
     // The table goes in whole or not at all: a write cut short (a full disk,
     // a crash) leaves the old file, since every write draws a new key and
     // old numbers under new lines would read as nonsense. A missing file
-    // stays missing, and the key is drawn all the same. A failed write goes
-    // unreported: the game goes on with the table in memory.
+    // stays missing, anything but a regular file is left alone, and the key
+    // is drawn all the same. A failed write (the file-size limit among the
+    // causes) goes unreported: the game goes on with the table in memory.
     const StreamRef file = OpenRewrite(scoreFilePath);
     for (int i = 0; i < kScoreEntries; ++i) WriteLine(file, scoreListName[i]);
     encryptCode = static_cast<std::int64_t>(Rand(encryptCodeMin, encryptCodeMax));

@@ -3,25 +3,23 @@
 // Features: the build's generated table hands every file under assets/ to
 // AddBuiltInFiles before main runs; the program then registers the ones it
 // uses with Incbin(path), and tests register bytes of their own with
-// IncbinBytes. Loaders look a locator up with IncbinFind, know built-in
-// bytes by their place (they are part of the program and never change), and
-// hand a built-in file's pages back to the system once it is decoded.
+// IncbinBytes. Loaders look a locator up with IncbinFind and know built-in
+// bytes by their place (they are part of the program and never change).
+// A built-in file's pages stay where the program's file put them: they are
+// in the system's page cache either way, so handing them back early would
+// free nothing.
 //
-// Relies on: images.cpp and sound.cpp (decoding ahead), POSIX madvise and
-// the dynamic loader's list of the program's segments. The generated table runs at
-// static-init time, possibly before this file's own statics exist, so the
-// registry lives in a function-local static that is built on first use.
-#include <link.h>
+// Relies on: images.cpp and sound.cpp (decoding ahead), glibc's malloc_trim.
+// The generated table runs at static-init time, possibly before this file's
+// own statics exist, so the registry lives in a function-local static that
+// is built on first use.
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "internal.h"
 
@@ -107,61 +105,12 @@ bool builtIn(ByteView bytes) {
     return false;
 }
 
-struct Segment {
-    std::uintptr_t begin;
-    std::uintptr_t end;
-};
-
-// The parts of the loaded program image that are mapped from its files and
-// never written: pages there can be dropped and read back unchanged.
-const std::vector<Segment>& readOnlySegments() {
-    static const std::vector<Segment> segments = [] {
-        std::vector<Segment> found;
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, std::size_t, void* out) {
-                for (int i = 0; i < info->dlpi_phnum; ++i) {
-                    const ElfW(Phdr)& header = info->dlpi_phdr[i];
-                    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0 ||
-                        header.p_filesz < header.p_memsz) {
-                        continue;
-                    }
-                    const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-                    static_cast<std::vector<Segment>*>(out)->push_back(
-                        Segment{begin, begin + header.p_memsz});
-                }
-                return 0;
-            },
-            &found);
-        return found;
-    }();
-    return segments;
-}
-
 }  // namespace
 
 std::size_t contentKey(ByteView bytes) {
     if (bytes.data == nullptr || builtIn(bytes)) return 0;
     return std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
-}
-
-void letGoOf(ByteView bytes) {
-    if (!builtIn(bytes)) return;
-    // Only the pages wholly inside the file: its neighbours may still be read.
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + bytes.size) / page * page;
-    if (last <= first) return;
-    // Dropping pages elsewhere would lose what was written to them; from a
-    // read-only segment of the program's own file they come back unchanged
-    // if they are ever read again.
-    for (const Segment& segment : readOnlySegments()) {
-        if (first >= segment.begin && last <= segment.end) {
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-            return;
-        }
-    }
 }
 
 void returnScratchMemory() {

@@ -12,10 +12,11 @@
 // brought to the same form, and the bytes let go. The built-in pictures are
 // decoded ahead, one after another on a thread of their own, from the moment
 // the program registers them, so that LoadImage mostly finds its picture
-// done; the same bytes loaded again are copied from the picture they gave
-// last time.
+// done; that thread is joined before the program's statics go (at its exit
+// too, which can come while it still decodes). The same bytes loaded again
+// are copied from the picture they gave last time.
 //
-// Relies on: libpng, embedded.cpp (IncbinFind, contentKey, letGoOf), draw.cpp
+// Relies on: libpng, embedded.cpp (IncbinFind, contentKey), draw.cpp
 // (autoMidHandle).
 #include <png.h>
 
@@ -372,9 +373,18 @@ DecodedPicture decodePicture(const ByteView& bytes, bool masked) {
 // (unmasked), one after another in the order registered, by one thread that
 // ends when none is left. One thread stays ahead of the game's loading, which
 // only starts once the window is open, and leaves the other cores to the
-// music.
+// music. The queue owns its thread: going, it drops what waits and joins the
+// thread once the picture in hand is done.
 class PictureQueue {
 public:
+    ~PictureQueue() {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.clear();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
     void add(const ByteView& bytes) {
         std::promise<DecodedPicture> promise;
         std::future<DecodedPicture> result = promise.get_future();
@@ -382,8 +392,11 @@ public:
             const std::lock_guard lock(mutex_);
             waiting_.push_back(Job{bytes, std::move(promise)});
             if (!running_) {
+                // The thread that emptied the queue last has ended, or is
+                // about to without the lock.
+                if (thread_.joinable()) thread_.join();
                 try {
-                    std::thread([this] { run(); }).detach();
+                    thread_ = std::thread([this] { run(); });
                     running_ = true;
                 } catch (const std::system_error&) {
                     // No thread to be had: LoadImage decodes it when it comes.
@@ -393,6 +406,20 @@ public:
             }
         }
         decoding.add(bytes, std::move(result));
+    }
+
+    // Joins the thread once no picture waits for it (it ends on finding the
+    // queue empty), so that no finished thread is left for the program's end,
+    // which a lost display reaches without running the exit handlers. Like
+    // add, called by the program's own thread only.
+    void joinIfDone() {
+        std::thread ending;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!waiting_.empty() || !thread_.joinable()) return;
+            ending = std::move(thread_);
+        }
+        ending.join();
     }
 
     platform_internal::DecodingAhead<DecodedPicture> decoding;  // the program's thread's own
@@ -416,7 +443,6 @@ private:
                 waiting_.pop_front();
             }
             job.promise.set_value(decodePicture(job.bytes, false));
-            platform_internal::letGoOf(job.bytes);
         }
         platform_internal::returnScratchMemory();
     }
@@ -424,12 +450,15 @@ private:
     std::mutex mutex_;
     std::deque<Job> waiting_;  // shared with the thread
     bool running_ = false;     // shared with the thread
+    std::thread thread_;
 };
 
-// Never destroyed: its thread may still be decoding while the program ends.
+// Made at the first registration: at the program's end it goes, its thread
+// joined, before whatever was made earlier (the registry of built-in files
+// among them).
 PictureQueue& ahead() {
-    static PictureQueue* queue = new PictureQueue;
-    return *queue;
+    static PictureQueue queue;
+    return queue;
 }
 
 }  // namespace
@@ -448,11 +477,11 @@ ImageRef LoadImage(const std::string& locator, int flags) {
         // Decoded ahead as stored: a masked picture without alpha needs its own.
         if (!decoded || (masked && decoded->pixels && !decoded->hasAlpha)) {
             decoded = decodePicture(bytes, masked);
-            platform_internal::letGoOf(bytes);
         }
         image = decoded->pixels;
-        if (!image) return nullptr;
     }
+    ahead().joinIfDone();
+    if (!image) return nullptr;
     image->name = locator;
     placeHandle(*image);
     image->filtered = (flags & FILTEREDIMAGE) != 0;

@@ -157,11 +157,6 @@ void pumpEvents();
 // the built-in files, which are part of the program and never change (so
 // they are never read for it), a hash of the content for anything else.
 std::size_t contentKey(ByteView bytes);
-// A loader is done with these bytes: a built-in file's pages go back to the
-// system (they are read from the program's file again if ever needed), so
-// that the compressed media does not stay in memory beside what it decoded
-// to. Other bytes belong to their caller and are left alone.
-void letGoOf(ByteView bytes);
 
 // --- Audio device (sound.cpp) ------------------------------------------------
 // Opens the audio device if there is one; without one every sound call still
@@ -190,6 +185,12 @@ public:
 
     void add(const ByteView& bytes, std::future<T> result) {
         entries_.push_back(Entry{bytes.data, bytes.size, std::move(result)});
+    }
+
+    // Waits until every decoding started has its result (a thread started by
+    // std::async is then joined); the results stay to be taken.
+    void waitForAll() const {
+        for (const Entry& entry : entries_) entry.result.wait();
     }
 
     // The result for these bytes, waited for and handed over; nothing when

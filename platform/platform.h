@@ -280,8 +280,10 @@ void FlushKeys();
 struct Stream;
 using StreamRef = std::shared_ptr<Stream>;
 
-// Opens an existing file at its first byte without truncating it. Null when
-// it cannot be opened; every operation below accepts null and does nothing.
+// Opens an existing regular file (links followed) at its first byte without
+// truncating it. Null when it cannot be opened or is no regular file (a
+// folder, FIFO, socket or device, which is never opened at all); every
+// operation below accepts null and does nothing.
 StreamRef OpenFile(const std::string& path, int readable = 1, int writeable = 1);
 // Bytes up to LF, NUL or the end of the file; CR dropped anywhere. "" at end.
 std::string ReadLine(const StreamRef& stream);
@@ -296,7 +298,12 @@ void CloseStream(const StreamRef& stream);
 // the lines followed by the old bytes beyond them (what writing over it in
 // place would leave), on the disk before they take the file's name: true.
 // When any step fails, nothing is left behind and the file stays as it was:
-// false. CloseStream instead of CommitRewrite drops the lines.
+// false. Where a new file in its place would lose something (the folder
+// takes no new file; a new one would differ in owner, group, permissions or
+// access list; the file has other names), the lines are written over the
+// file in place instead, the part past its old end first: a full disk or the
+// file-size limit still leaves the file as it was, though an I/O error partway
+// can leave it part new. CloseStream instead of CommitRewrite drops the lines.
 StreamRef OpenRewrite(const std::string& path);
 bool CommitRewrite(const StreamRef& stream);
 

@@ -5,13 +5,14 @@
 // converted once to the mix format, the same bytes loaded again sharing what
 // they decoded to; a long Ogg Vorbis track is decoded in pieces side by side
 // on the machine's cores, straight into one buffer of its exact length, so
-// that the start-up waits a fraction of a plain decode; a voice per
+// that the start-up waits a fraction of a plain decode (a decode ahead is
+// stopped and waited for before the program's statics go); a voice per
 // PlaySound, mixed with headroom in SDL's audio callback; a silent game when
 // no audio device opens; the headless backend's record of the sounds played.
 //
 // Dependencies: SDL2 (audio device), libvorbisfile + libogg (Ogg Vorbis),
-// resample.cpp (convertToMix), embedded.cpp (IncbinFind, contentKey,
-// letGoOf), the backend selection (headlessActive, recordSound).
+// resample.cpp (convertToMix), embedded.cpp (IncbinFind, contentKey), the
+// backend selection (headlessActive, recordSound).
 //
 // The mix format is the device's: signed 16-bit stereo at the rate SDL gave
 // the device, or 44100 Hz while no device is open. Sounds loaded before the
@@ -22,6 +23,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +106,21 @@ AudioState& audio() {
     static AudioState* state = new AudioState;
     return *state;
 }
+
+// Set as the program ends: a decode still running stops at its next read of
+// the file, so that waiting for it is short.
+std::atomic<bool> decodingStopped{false};
+
+// Made with the first decode ahead, so that at the program's end it goes
+// before whatever was made earlier (the registry of built-in files among
+// them): the decodes still running stop, and their threads are waited for
+// as if joined.
+struct DecodesEndFirst {
+    ~DecodesEndFirst() {
+        decodingStopped = true;
+        audio().decodingAhead.waitForAll();
+    }
+};
 
 // ---------------------------------------------------------------------------
 // WAV
@@ -194,6 +212,13 @@ struct MemoryReader {
 
 std::size_t memoryRead(void* ptr, std::size_t size, std::size_t count, void* source) {
     auto* reader = static_cast<MemoryReader*>(source);
+    // At the program's end every read fails (vorbisfile takes 0 with errno
+    // set for an error), so that a decode still running stops, its opening
+    // scan of the file included.
+    if (decodingStopped) {
+        errno = ECANCELED;
+        return 0;
+    }
     if (size == 0) return 0;
     const std::size_t left = reader->bytes.size - reader->position;
     const std::size_t items = std::min(count, left / size);
@@ -344,6 +369,7 @@ bool decodeOgg(ByteView bytes, Decoded& out) {
     pieces = static_cast<int>(std::min<ogg_int64_t>(pieces, total));
     out.channels = channels;
     out.rate = static_cast<int>(info->rate);
+    if (decodingStopped) return false;  // the program is ending: not worth the buffer
     out.samples.resize(static_cast<std::size_t>(total) * channels);
 
     std::vector<char> whole(pieces, 0);
@@ -530,11 +556,11 @@ void decodeSoundAhead(ByteView bytes) {
     // Still held from an earlier load: LoadSound shares that instead.
     Sound held;
     if (shareDecoded(bytes, contentKey(bytes), held)) return;
+    static DecodesEndFirst ending;
     try {
         state.decodingAhead.add(bytes, std::async(std::launch::async, [bytes] {
                                     auto decoded = std::make_unique<Decoded>();
                                     if (!decodeOgg(bytes, *decoded)) decoded.reset();
-                                    letGoOf(bytes);
                                     returnScratchMemory();
                                     return decoded;
                                 }));
@@ -624,7 +650,6 @@ SoundRef LoadSound(const std::string& locator, int flags) {
         if (ok) decoded = std::move(**ahead);
     } else {
         ok = isWav(bytes) ? decodeWav(bytes, decoded) : isOgg(bytes) ? decodeOgg(bytes, decoded) : false;
-        platform_internal::letGoOf(bytes);
     }
     if (!ok) return nullptr;
     const std::size_t frames = decoded.samples.size() / decoded.channels;

@@ -23,14 +23,16 @@
 // no copy at all, and no second frame kept. Elsewhere the frame is drawn in
 // memory of its own and copied (or scaled) over.
 //
-// A display that goes away under the running game (its X server ends) ends
-// the program at once with one line on stderr and status 1.
+// A display that goes away under the running game (its X server ends, or
+// kills the game's connection) or refuses one of its requests (the window
+// destroyed from outside) ends the program at once with one line on stderr
+// and status 1.
 //
-// Relies on: SDL2 (video), Xlib as SDL opened it (its I/O error handler, when
-// SDL runs on X11), frame_memory.cpp (framebuffer, resetDrawing, drawInto,
-// drawIntoOwnMemory), sound.cpp (audioOpen, audioClose), headless.cpp
-// (headlessActive, the virtual clock, headlessPresent), input.cpp
-// (pumpEvents).
+// Relies on: SDL2 (video), Xlib as SDL opened it (its I/O and protocol error
+// handlers and its error texts, when SDL runs on X11), frame_memory.cpp
+// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory), sound.cpp
+// (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
+// headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,8 +48,20 @@
 
 #include "internal.h"
 
-// Xlib's display, which the game only passes along (endOnDisplayLoss).
+// Xlib's display, which the game only passes along (endOnDisplayFailure).
 struct _XDisplay;
+
+// Xlib's report of a request that the display refused (its XErrorEvent),
+// laid out as Xlib lays it out; the game reads only the error's code.
+struct XErrorReport {
+    int type;
+    _XDisplay* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
 
 std::string AppTitle;
 
@@ -139,17 +153,41 @@ bool initVideoQuietly() {
     _exit(1);
 }
 
-// Sets that handler in the Xlib that SDL uses, when SDL shows its windows
+// Xlib's own words for an error code (XGetErrorText), when it was found.
+using ErrorText = int (*)(_XDisplay*, int, char*, int);
+ErrorText errorText = nullptr;
+
+// A request the display refused: the window destroyed from outside, for one,
+// after which every drawing request on it fails. Xlib's default handler
+// prints a report of six lines and ends the program; the game says why in
+// its one line instead. The connection itself still works, but nothing may
+// be asked of it from inside the handler (the exit handlers would take SDL's
+// video down through it), so the program ends as it does on a lost display.
+[[noreturn]] int onDisplayError(_XDisplay* display, XErrorReport* error) {
+    char reason[160] = "";
+    if (errorText != nullptr) errorText(display, error->errorCode, reason, sizeof reason);
+    sayWhy("the display refused a request", reason);
+    _exit(1);
+}
+
+// Sets those handlers in the Xlib that SDL uses, when SDL shows its windows
 // through X11. The game does not link Xlib itself: it takes the one that SDL
-// linked or loaded, and needs nothing of it on any other display.
-void endOnDisplayLoss() {
+// linked or loaded, and needs nothing of it on any other display. SDL sets
+// handlers of its own only around requests it expects to fail, and puts
+// these back after.
+void endOnDisplayFailure() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
-    using Handler = int (*)(_XDisplay*);
+    using IoHandler = int (*)(_XDisplay*);
+    using SetIoHandler = IoHandler (*)(IoHandler);
+    using Handler = int (*)(_XDisplay*, XErrorReport*);
     using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    if (auto set = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    errorText = reinterpret_cast<ErrorText>(dlsym(xlib, "XGetErrorText"));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"))) set(onDisplayError);
+    // The library stays loaded as long as SDL's video: it loaded it.
     dlclose(xlib);
 }
 
@@ -254,7 +292,7 @@ void openWindow(int width, int height, int depth) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!initVideoQuietly()) fail("cannot open the window");
     if (showsNothing()) fail("cannot open the window", "no display found");
-    endOnDisplayLoss();
+    endOnDisplayFailure();
     std::atexit(shutDown);
     Uint32 flags = SDL_WINDOW_SHOWN;
     // Any depth other than 0 asks for the full screen; the frame keeps its

@@ -2,10 +2,15 @@
 // missing or broken file), writing and reading back, the untouched tail, the
 // qualification test and the insertion rule.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +23,7 @@
 #include "main.h"
 #include "name_entry.h"
 #include "platform.h"
+#include "platform/child_process.h"
 #include "run.h"
 #include "score_table.h"
 
@@ -359,9 +365,9 @@ TEST_F(ScoreTableTest, WriteCutShortAtAnyByteLeavesTheOldFileWhole) {
     EXPECT_EQ(sysEntries(), entries);
 }
 
-// A temporary file that a crash left beside the table is never read, never
-// written into and never put in the table's place.
-TEST_F(ScoreTableTest, TemporaryFileLeftByACrashIsNeverTakenForTheTable) {
+// Temporary files that crashed writes left beside the table are never read,
+// written into or taken for the table, and the next write removes them.
+TEST_F(ScoreTableTest, TemporaryFilesLeftByCrashesAreNeverReadAndGoAtTheNextWrite) {
     std::vector<std::string> leftover = tenNames();
     leftover.push_back(std::to_string(trovik::encryptFactor));
     for (int i = 0; i < 20; ++i) leftover.push_back("999999");
@@ -380,11 +386,87 @@ TEST_F(ScoreTableTest, TemporaryFileLeftByACrashIsNeverTakenForTheTable) {
     trovik::iniScoreLists();
     EXPECT_EQ(trovik::scoreListName[0], "N0");
     EXPECT_EQ(trovik::scoreListScore[0], 10);
-    EXPECT_EQ(sysEntries(), (std::vector<std::string>{"80.dat", "80.dat.tmp-AbC123", "80.dat.tmp-XXXXXX"}));
-    for (const char* name : {"sys/80.dat.tmp-AbC123", "sys/80.dat.tmp-XXXXXX"}) {
-        std::ifstream in(name, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), lines(leftover)) << name;
+    EXPECT_EQ(sysEntries(), std::vector<std::string>{"80.dat"});
+}
+
+// What sys/ holds, with each entry's kind and device, so that a node
+// replaced by a regular file or a file left beside it shows.
+std::vector<std::string> sysNodes() {
+    std::vector<std::string> nodes;
+    for (const auto& entry : std::filesystem::directory_iterator("sys")) {
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        nodes.push_back(entry.path().filename().string() + " mode " + std::to_string(info.st_mode) +
+                        " rdev " + std::to_string(info.st_rdev));
     }
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+// A FIFO or a device as the score file, or a link to one, is no score file:
+// the run starts with an empty table instead of waiting for ever on a read,
+// and a run entered into the table writes nothing, replaces nothing and
+// copies no endless tail. Each case runs in a child bounded in time and in
+// what it may write.
+TEST_F(ScoreTableTest, FifoOrDeviceAsTheScoreFileIsNeitherWaitedOnNorWritten) {
+    struct Case {
+        const char* what;
+        bool (*make)();  // false: not on this machine (device nodes need root)
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { return ::mkfifo("sys/80.dat", 0666) == 0; }},
+        {"a zero device", [] { return ::mknod("sys/80.dat", S_IFCHR | 0666, makedev(1, 5)) == 0; }},
+        {"a link to a null device",
+         [] {
+             return ::mknod("sys/null", S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                    ::symlink("null", "sys/80.dat") == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("sys");
+        std::filesystem::create_directory("sys");
+        if (!c.make()) {
+            std::printf("  %s: cannot be made on this machine; not tried\n", c.what);
+            continue;
+        }
+        const std::vector<std::string> before = sysNodes();
+        const std::string failure = child_process::run([&] {
+            const rlimit limit{1 << 20, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            dirtyTable();
+            startRun();
+            if (!frames(2) || trovik::gameState != trovik::statePlay) return 1;
+            if (trovik::scoreListName[0] != "" || trovik::scoreListScore[0] != 0) return 2;
+            trovik::score = 100;
+            trovik::playerName = "NEW";
+            trovik::checkHighScore();
+            return trovik::rank == 0 && trovik::scoreListName[0] == "NEW" ? 0 : 3;
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(sysNodes(), before);
+    }
+}
+
+// The file-size limit (ulimit -f) at the name entry: the game goes on with
+// the run in its table, the file keeps the old table, and nothing is left
+// beside it.
+TEST_F(ScoreTableTest, FileSizeLimitAtTheNameEntryLeavesTheOldTable) {
+    const std::string old = readFile();
+    const std::string failure = child_process::run([] {
+        std::signal(SIGXFSZ, SIG_DFL);  // as the program starts
+        const rlimit limit{64, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+        setTable({100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+        trovik::score = 65;
+        trovik::maxCombo = 7;
+        trovik::playerName = "LIM";
+        trovik::checkHighScore();
+        return trovik::rank == 4 && trovik::scoreListName[4] == "LIM" ? 0 : 2;
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(readFile(), old);
+    EXPECT_EQ(sysEntries(), std::vector<std::string>{"80.dat"});
 }
 
 // Scores and combos beyond what the key can carry in 64 bits (hand-edited

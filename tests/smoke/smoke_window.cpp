@@ -4,9 +4,12 @@
 // Run 1: the window "TROVIK" appears at 700 x 700, the title picture shows,
 // Space brings the play screen (the foreground's opaque centre), Escape held
 // ends the program with status 0. Run 2: the window's close request
-// (WM_DELETE_WINDOW) ends it with status 0. Run 3: the X server goes away
-// under the running game, which ends with status 1 and one line on stderr
-// (not spinning on the dead connection for ever).
+// (WM_DELETE_WINDOW) ends it with status 0. Run 3: the window is destroyed
+// from outside (as xdotool's windowclose does); the game's next request on
+// it fails, and it ends with status 1 and one line on stderr, not Xlib's
+// report. Run 4: the X server goes away under the running game, which ends
+// with status 1 and one line on stderr (not spinning on the dead connection
+// for ever).
 //
 // Usage: smoke_window <path to trovik> <source folder>. Exits 0 on success,
 // 1 on failure, 77 (skipped) when Xvfb is not installed. Everything is
@@ -91,6 +94,32 @@ bool timeLeft() {
 }
 void nap(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+[[noreturn]] void fail(const std::string& what);
+
+// How much the game has said so far, and what it said from there on.
+std::uintmax_t logSize() {
+    std::error_code ignored;
+    const auto size = fs::file_size(tempDir / "game.log", ignored);
+    return ignored ? std::uintmax_t{0} : size;
+}
+std::string saidSince(std::uintmax_t offset) {
+    std::ifstream log(tempDir / "game.log");
+    log.seekg(static_cast<std::streamoff>(offset));
+    return std::string((std::istreambuf_iterator<char>(log)), {});
+}
+
+// The game ended with status 1 and said one line since `offset`; `how` is
+// what ended it. Returns the line.
+std::string expectOneLineAndStatus1(std::optional<int> status, std::uintmax_t offset,
+                                    const std::string& how) {
+    if (!status) fail("the game went on running after " + how);
+    if (*status != 1) fail(how + " ended the program with status " + std::to_string(*status));
+    const std::string said = saidSince(offset);
+    if (said.empty() || said.find('\n') != said.size() - 1)
+        fail(how + " should say one line, said: \"" + said + "\"");
+    return said;
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -469,31 +498,33 @@ int main(int argc, char** argv) {
     if (*closed != 0) fail("the close request ended the program with status " + std::to_string(*closed));
     std::cout << "smoke: the close request ends the program with status 0\n";
 
-    // Run 3: the X server goes away while the game runs. The driver lets go
-    // of its own connection first, as nothing can be said over it afterwards.
+    // Run 3: the window destroyed from outside.
     while (findByName(display, DefaultRootWindow(display), "TROVIK") && timeLeft()) nap(50);
-    const auto logSize = [] {
-        std::error_code ignored;
-        const auto size = fs::file_size(tempDir / "game.log", ignored);
-        return ignored ? std::uintmax_t{0} : size;
-    };
-    const std::uintmax_t logBefore = logSize();
+    std::uintmax_t logBefore = logSize();
     startGame(program, displayName);
     window = waitForWindow(display);
     if (!waitForScreen(display, window, isTitle)) fail("the title screen did not show the third time");
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    const std::string destroyed = expectOneLineAndStatus1(waitForExit(std::chrono::seconds(30)), logBefore,
+                                                          "its window destroyed from outside");
+    std::cout << "smoke: the window destroyed from outside ends the program with status 1 and one line: "
+              << destroyed;
+
+    // Run 4: the X server goes away while the game runs. The driver lets go
+    // of its own connection first, as nothing can be said over it afterwards.
+    while (findByName(display, DefaultRootWindow(display), "TROVIK") && timeLeft()) nap(50);
+    logBefore = logSize();
+    startGame(program, displayName);
+    window = waitForWindow(display);
+    if (!waitForScreen(display, window, isTitle)) fail("the title screen did not show the fourth time");
     XCloseDisplay(display);
     killChild(xvfbPid);
     // Ending takes a moment; the bound only tells a game that ends from one
     // that never does.
-    const auto orphaned = waitForExit(std::chrono::seconds(30));
-    if (!orphaned) fail("the game went on running after its X server had gone");
-    if (*orphaned != 1) fail("losing the display ended the program with status " + std::to_string(*orphaned));
-    std::ifstream log(tempDir / "game.log");
-    log.seekg(static_cast<std::streamoff>(logBefore));
-    const std::string said((std::istreambuf_iterator<char>(log)), {});
-    if (said.empty() || said.find('\n') != said.size() - 1)
-        fail("losing the display should say one line, said: \"" + said + "\"");
-    std::cout << "smoke: losing the display ends the program with status 1 and one line: " << said;
+    const std::string lost =
+        expectOneLineAndStatus1(waitForExit(std::chrono::seconds(30)), logBefore, "losing its X server");
+    std::cout << "smoke: losing the display ends the program with status 1 and one line: " << lost;
 
     cleanUp();
     return 0;
