@@ -133,6 +133,26 @@ void drawScene() {
     std::exit(0);
 }
 
+// Painted in bands on several threads straight into the window's memory,
+// the frame shows the bytes of one thread; the program then ends, its
+// drawing threads joined on the way out.
+[[noreturn]] void drawInPlaceOnThreads() {
+    AppTitle = "TROVIK";
+    Graphics(700, 700, 0, 60, 0);
+    platform_internal::setDrawingThreads(1);
+    drawScene();
+    Flip(-1);
+    const std::vector<std::uint32_t> alone = shownFrame();
+    platform_internal::setDrawingThreads(4);
+    platform_internal::shareOutEveryFrame(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        drawScene();
+        Flip(-1);
+        if (!drawnInPlace() || shownFrame() != alone) std::exit(2 + frame);
+    }
+    std::exit(0);
+}
+
 // The window changes size while a frame is being drawn in its surface's
 // memory: the frame goes back to memory of its own with what was drawn
 // before and after, and shows scaled; at the frame's size again, it is drawn
@@ -194,6 +214,10 @@ TEST_F(PresentTest, FullScreenScalesTheFrameOnEveryPath) {
 
 TEST_F(PresentTest, AFittingSurfaceTakesTheFrameInPlaceAndShowsItTheSame) {
     EXPECT_EXIT(drawInPlace(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PresentTest, BandsOnThreadsPaintTheWindowsMemoryAsOneThreadDoes) {
+    EXPECT_EXIT(drawInPlaceOnThreads(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PresentTest, AResizeMidFrameTakesTheFrameBackWholeAndInPlaceAgainWhenItFits) {
