@@ -184,9 +184,13 @@ void fillOval(const Oval& oval, const Fill& fill, Rows rows) {
     Framebuffer& fb = canvas();
     const double columns = fb.width;
     const Rows covered = commonRows(ovalRows(oval, fb.height), rows);
-    OvalRow row;
+    // Each row's lines are found a row ahead, so that their square roots
+    // are under way while the row before is painted.
+    OvalRow rowsInHand[2];
+    if (!covered.empty()) crossRow(oval, covered.first, columns, rowsInHand[0]);
     for (int py = covered.first; py < covered.last; ++py) {
-        crossRow(oval, py, columns, row);
+        const OvalRow& row = rowsInHand[(py - covered.first) & 1];
+        if (py + 1 < covered.last) crossRow(oval, py + 1, columns, rowsInHand[(py + 1 - covered.first) & 1]);
         if (row.crossing == 0) continue;
         std::uint32_t* pixels = fb.row(py);
         const int edge0 = floorOf(row.outerLeft);
