@@ -138,7 +138,10 @@ struct OurScene {
     std::vector<ImageRef> pictures;
     std::vector<DrawOp> ops = referenceFrame();
     OurScene() {
-        // Without the headless record: the cost the game's window sees.
+        // Without the headless record: the cost the game's window sees, on
+        // one thread, as SDL's renderer draws (bench_game measures the frame
+        // shared out on the drawing threads).
+        platform_internal::setDrawingThreads(1);
         platform_internal::resetDrawing(700, 700);
         SetBlend(ALPHABLEND);
         AutoMidHandle(1);

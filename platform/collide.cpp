@@ -11,8 +11,9 @@
 // part. Pictures whose bounding boxes do not meet are rejected before any
 // walk, which never changes a result.
 //
-// It never waits for the drawing calls still being painted (pictures are only
-// read), but for those that read a picture it prepares anew.
+// Since it never reads the frame, it does not wait for the drawing calls
+// still recorded; it has them painted first only when it prepares anew a
+// picture that they read.
 //
 // Relies on: raster.h (placeImage, QuadScan; quad.cpp), internal.h
 // (finishDrawing).

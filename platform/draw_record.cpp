@@ -22,7 +22,7 @@
 #include "draw_record.h"
 
 #include <algorithm>
-#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "internal.h"
@@ -32,8 +32,9 @@ namespace platform_internal {
 
 namespace {
 
-// A small pool: past eight threads, the bands grow thin and the calls that
-// every band must look through cost more than the threads bring.
+// A small pool: eight threads paint the most crowded frame in about a fifth
+// of one thread's time; more would only thin the bands, each of which looks
+// through every call of the frame.
 constexpr int kMostThreads = 8;
 // Bands per thread: enough for the threads to even out the bands' costs
 // (which are only estimated), few enough that each call is looked at by
@@ -78,25 +79,14 @@ int chosenThreads(Recorder& r) {
 }
 
 void paint(const DrawCommand& command, Rows rows) {
-    switch (command.index()) {
-        case 0:
-            clearRows(std::get<ClearCall>(command).colour, rows);
-            break;
-        case 1: {
-            const PictureCall& call = std::get<PictureCall>(command);
-            drawQuad(*call.image, call.quad, call.sampling, call.texels, call.paint, rows);
-            break;
-        }
-        case 2: {
-            const LineCall& call = std::get<LineCall>(command);
-            drawPixelLine(call.line, call.fill, rows);
-            break;
-        }
-        case 3: {
-            const OvalCall& call = std::get<OvalCall>(command);
-            fillOval(call.oval, call.fill, rows);
-            break;
-        }
+    if (const auto* picture = std::get_if<PictureCall>(&command)) {
+        drawQuad(*picture->image, picture->quad, picture->sampling, picture->texels, picture->paint, rows);
+    } else if (const auto* oval = std::get_if<OvalCall>(&command)) {
+        fillOval(oval->oval, oval->fill, rows);
+    } else if (const auto* line = std::get_if<LineCall>(&command)) {
+        drawPixelLine(line->line, line->fill, rows);
+    } else if (const auto* clear = std::get_if<ClearCall>(&command)) {
+        clearRows(clear->colour, rows);
     }
 }
 
@@ -105,28 +95,22 @@ void paint(const DrawCommand& command, Rows rows) {
 // equal cost.
 double costOf(const DrawCommand& command, Rows rows, int width) {
     const double height = rows.last - rows.first;
-    switch (command.index()) {
-        case 0:
-            return 0.25 * height * width;
-        case 1: {
-            const PictureCall& call = std::get<PictureCall>(command);
-            double left = call.quad.corner[0].x, right = left;
-            for (const QuadCorner& corner : call.quad.corner) {
-                left = std::min(left, corner.x);
-                right = std::max(right, corner.x);
-            }
-            const double across = std::min(right, static_cast<double>(width)) - std::max(left, 0.0);
-            const double weight = call.sampling == Sampling::kBilinear  ? 4.0
-                                  : call.sampling == Sampling::kNearest ? 2.0
-                                                                        : 1.0;
-            return weight * height * std::max(across, 1.0);
+    if (const auto* picture = std::get_if<PictureCall>(&command)) {
+        double left = picture->quad.corner[0].x, right = left;
+        for (const QuadCorner& corner : picture->quad.corner) {
+            left = std::min(left, corner.x);
+            right = std::max(right, corner.x);
         }
-        case 2:
-            return 4.0 * height;
-        case 3:
-            return height * std::min(height, static_cast<double>(width));
+        const double across = std::min(right, static_cast<double>(width)) - std::max(left, 0.0);
+        const double weight = picture->sampling == Sampling::kBilinear  ? 4.0
+                              : picture->sampling == Sampling::kNearest ? 2.0
+                                                                        : 1.0;
+        return weight * height * std::max(across, 1.0);
     }
-    return 0;
+    if (std::holds_alternative<OvalCall>(command))
+        return height * std::min(height, static_cast<double>(width));
+    if (std::holds_alternative<LineCall>(command)) return 4.0 * height;
+    return 0.25 * height * width;  // the clear
 }
 
 void hold(Recorder& r, const ImageRef& image) {
@@ -218,10 +202,6 @@ void finishDrawing() {
         paintBand(r, Rows{0, height});
     }
     forget(r);
-}
-
-int drawingThreads() {
-    return chosenThreads(recorder());
 }
 
 void setDrawingThreads(int threads) {

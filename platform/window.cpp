@@ -30,7 +30,9 @@
 //
 // Relies on: SDL2 (video), Xlib as SDL opened it (its I/O and protocol error
 // handlers and its error texts, when SDL runs on X11), frame_memory.cpp
-// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory), sound.cpp
+// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory, each of which
+// waits for the recorded drawing calls), draw_record.cpp (finishDrawing:
+// Flip has the frame painted before it hands it over), sound.cpp
 // (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
 // headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects.h"
+#include "crowded_run.h"
 #include "harness.h"
 #include "internal.h"
-#include "items.h"
 #include "run.h"
 
 namespace {
@@ -36,10 +35,8 @@ protected:
         GameTest::TearDown();
     }
 
-    // Every frame's hash, from a fresh start-up: the title, then a run at
-    // level 40 (an enemy a frame from then on) started with dozens of enemies,
-    // effects, texts and items, and time enough that the ship outlives every
-    // ram; it fires by itself.
+    // Every frame's hash, from a fresh start-up: the title, then the crowded
+    // run that the busy-frame benchmarks time (crowded_run.h).
     std::vector<std::uint64_t> frameHashes(int threads, bool shareOutEveryFrame) {
         platform_internal::setDrawingThreads(threads);
         platform_internal::shareOutEveryFrame(shareOutEveryFrame);
@@ -52,19 +49,7 @@ protected:
         }
         startRun();
         frames(1);  // the first play frame places the ship
-        SeedRnd(1234);
-        for (int i = 0; i < 60; ++i) trovik::tExtraEnergy::ini(trovik::playerX, trovik::playerY);
-        while (trovik::difficulty < 40.0f) trovik::increaseDifficulty();
-        for (int i = 0; i < 60; ++i) trovik::addEnemy();
-        for (int i = 0; i < 40; ++i) {
-            const float x = static_cast<float>(Rand(100, 600)), y = static_cast<float>(Rand(100, 600));
-            trovik::tHitSpark::ini(x, y, Rand(0, 255), Rand(0, 255), Rand(0, 255));
-            if (i % 4 == 0) trovik::tEnemyExplosion::ini(x, y, 255, 255, 255);
-            if (i % 5 == 0)
-                trovik::tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "+1", 1,
-                                        1);
-            if (i % 8 == 0) trovik::addExtra(x, y);
-        }
+        trovik_test::crowdTheRun();
         for (int i = 0; i < kPlayFrames; ++i) {
             frames(1);
             hashes.push_back(frameHash());
