@@ -34,16 +34,33 @@ ImageRef noisyPicture(std::mt19937& random, int w, int h) {
     return CreateImage(w, h, rgba.data(), "noisy");
 }
 
+// Mostly clear: wide clear margins (the footprint) and a thin ring with clear
+// cells inside and out (the clear map).
+ImageRef ringPicture() {
+    constexpr int kSide = 120;
+    std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int d = (x - 60) * (x - 60) + (y - 50) * (y - 50);
+            if (d < 900 || d > 1000) continue;
+            std::uint8_t* t = &rgba[(y * kSide + x) * 4];
+            t[0] = static_cast<std::uint8_t>(x * 2), t[1] = 200, t[2] = static_cast<std::uint8_t>(y * 2);
+            t[3] = static_cast<std::uint8_t>(d % 2 == 0 ? 255 : 100);
+        }
+    }
+    return CreateImage(kSide, kSide, rgba.data(), "ring");
+}
+
 // A busy frame from a seed: a translucent layer, hundreds of turned, scaled,
-// tinted and faded pictures (smoothed, nearest, exact, solid and masked),
-// many reaching past the edges, texts, ovals (the black disc among them)
-// and lines.
+// tinted and faded pictures (smoothed, nearest, exact, solid and masked; a
+// mostly clear one among them), many reaching past the edges, texts, ovals
+// (the black disc among them) and lines.
 void drawBusyFrame(unsigned seed) {
     std::mt19937 random(seed);
     auto unit = [&] { return static_cast<float>(random() % 10001) / 10000.0f; };
     auto place = [&] { return -60.0f + 820.0f * unit(); };
     const ImageRef pictures[] = {noisyPicture(random, 40, 30), noisyPicture(random, 9, 64),
-                                 noisyPicture(random, 3, 3), noisyPicture(random, 120, 90)};
+                                 noisyPicture(random, 3, 3), noisyPicture(random, 120, 90), ringPicture()};
     pictures[1]->filtered = false;
     std::vector<std::uint8_t> layer(kSize * kSize * 4);
     for (std::size_t i = 0; i < layer.size(); i += 4) {
@@ -82,7 +99,7 @@ void drawBusyFrame(unsigned seed) {
                 DrawText("BANDS 0123 OF ROWS!", place(), place());
                 break;
             default:
-                DrawImage(pictures[random() % 4], place(), place());
+                DrawImage(pictures[random() % 5], place(), place());
         }
     }
     SetBlend(ALPHABLEND);
