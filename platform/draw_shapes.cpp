@@ -6,8 +6,10 @@
 //
 // Features: an oval's inner span of each row in one call of the flat-colour
 // kernel (vector lanes where there are any), only its edge pixels measured
-// one by one; a line's steps limited to the rows in hand when it runs down
-// the rows; nothing allocated.
+// one by one; where there are SSE2 lanes, each row's lines and each edge
+// pixel's share worked out two lines at a time with the plain loops' very
+// operations, each row's lines a row ahead; a line's steps limited to the
+// rows in hand when it runs down the rows; nothing allocated.
 //
 // Relies on: raster.h (the shapes), blend.h (Fill, fillSpan), internal.h (the
 // frame being drawn, canvas).
@@ -55,7 +57,7 @@ namespace {
 
 // Where each of a row's kOvalLines lines crosses the ellipse, held to the
 // frame's columns: left[k] to right[k], both 0 where line k misses it (or
-// the frame). Returns how many lines cross it.
+// the frame); the bounds of those that cross, and how many do.
 struct OvalRow {
     alignas(16) double left[kOvalLines];
     alignas(16) double right[kOvalLines];
