@@ -1,7 +1,8 @@
-// The rasterizer's cost: one 700 x 700 layer, and one reference frame drawn
-// by our rasterizer and, from the very same draw list, by SDL2's own software
-// renderer (SDL_CreateSoftwareRenderer on a surface). The run ends with both
-// frame times and their ratio.
+// The rasterizer's cost: one 700 x 700 layer, the orbit disc, and one
+// reference frame drawn by our rasterizer and, from the very same draw list,
+// by SDL2's own software renderer (SDL_CreateSoftwareRenderer on a surface).
+// The run ends with the disc's cost against the layer's for the same area,
+// and with both frame times and their ratio.
 //
 // The reference frame: Cls; a full-window translucent layer; 200 turned and
 // faded 50 x 50 pictures; 300 tinted sparks (a 3 x 3 picture with one white
@@ -137,7 +138,10 @@ struct OurScene {
     std::vector<ImageRef> pictures;
     std::vector<DrawOp> ops = referenceFrame();
     OurScene() {
-        // Without the headless record: the cost the game's window sees.
+        // Without the headless record: the cost the game's window sees, on
+        // one thread, as SDL's renderer draws (bench_game measures the frame
+        // shared out on the drawing threads).
+        platform_internal::setDrawingThreads(1);
         platform_internal::resetDrawing(700, 700);
         SetBlend(ALPHABLEND);
         AutoMidHandle(1);
@@ -281,6 +285,25 @@ void BM_DrawLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The orbit disc as the game draws it, black at alpha 0.2, centred, at the
+// radius given (300 is about the widest orbit). Compare it with the
+// translucent layer's cost for the same area (printed at the end).
+void BM_DrawDisc(benchmark::State& state) {
+    const OurScene scene;
+    const float radius = static_cast<float>(state.range(0));
+    SetScale(1, 1);
+    SetRotation(0);
+    SetAlpha(0.2f);
+    SetColor(0, 0, 0);
+    for (auto _ : state) {
+        DrawOval(350 - radius, 350 - radius, 2 * radius, 2 * radius);
+        benchmark::DoNotOptimize(platform_internal::framebuffer().pixels.data());
+    }
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+}
+BENCHMARK(BM_DrawDisc)->ArgName("radius")->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 void BM_ReferenceFrameOurs(benchmark::State& state) {
     const OurScene scene;
     for (auto _ : state) {
@@ -320,8 +343,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate) continue;
+            if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && name == "BM_DrawLayer" && run.run_name.args == "0")
+                layerUs_ = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && name == "BM_DrawDisc" &&
+                run.run_name.args == "radius:300")
+                discUs_ = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Aggregate) continue;
             const bool ours = name == "BM_ReferenceFrameOurs", sdl = name == "BM_ReferenceFrameSdlSoftware";
             if (!ours && !sdl) continue;
             Times& times = ours ? ours_ : sdl_;
@@ -331,6 +360,15 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        if (layerUs_ > 0 && discUs_ > 0) {
+            // The disc covers pi 300^2 of the layer's 700^2 pixels.
+            const double share = layerUs_ * 3.14159265358979 * 300.0 * 300.0 / (700.0 * 700.0);
+            std::printf(
+                "Disc at radius 300: %.1f us; the translucent layer's cost for the same area: %.1f us; disc "
+                "/ "
+                "layer = %.3f\n",
+                discUs_, share, discUs_ / share);
+        }
         if (ours_.best > 0 && sdl_.best > 0 && ours_.median > 0 && sdl_.median > 0) {
             std::printf(
                 "Reference frame, best of 5:   ours %.3f ms, SDL software renderer %.3f ms, ours / SDL = "
@@ -347,6 +385,7 @@ private:
         double best = 0, median = 0;
     };
     Times ours_, sdl_;
+    double layerUs_ = 0, discUs_ = 0;
 };
 
 }  // namespace

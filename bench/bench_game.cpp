@@ -23,8 +23,7 @@
 #include <fstream>
 #include <string>
 
-#include "effects.h"
-#include "items.h"
+#include "crowded_run.h"
 #include "main.h"
 #include "media.h"
 #include "platform.h"
@@ -105,23 +104,7 @@ void startRunFromTitle() {
 void makeBusyRun() {
     startRunFromTitle();
     trovik::runFrame();  // the first play frame places the ship
-    SeedRnd(1234);
-    // Time items dropped on the ship: it takes them in the next frame, and
-    // the clock then outlasts the window however often the ship is rammed
-    // (each ram costs 30 seconds).
-    for (int i = 0; i < 60; ++i) trovik::tExtraEnergy::ini(trovik::playerX, trovik::playerY);
-    // Level 40: the spawn period is down to nothing.
-    while (trovik::difficulty < 40.0f) trovik::increaseDifficulty();
-    // Every variant is equally likely from level 10 on.
-    for (int i = 0; i < 60; ++i) trovik::addEnemy();
-    for (int i = 0; i < 40; ++i) {
-        const float x = static_cast<float>(Rand(100, 600)), y = static_cast<float>(Rand(100, 600));
-        trovik::tHitSpark::ini(x, y, Rand(0, 255), Rand(0, 255), Rand(0, 255));
-        if (i % 4 == 0) trovik::tEnemyExplosion::ini(x, y, 255, 255, 255);
-        if (i % 5 == 0)
-            trovik::tEventText::ini(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), "+1", 1, 1);
-        if (i % 8 == 0) trovik::addExtra(x, y);
-    }
+    trovik_test::crowdTheRun();
 }
 
 struct ObjectCounts {

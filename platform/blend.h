@@ -104,17 +104,36 @@ inline void blendTexels(std::uint32_t* dst, const std::uint32_t* src, int n, con
     }
 }
 
-// A flat colour over the screen.
-inline void fillSpan(std::uint32_t* __restrict dst, int n, const Fill& fill) {
+// A flat colour over the screen in plain integers, from pixel `from` on (what
+// the vector lanes leave over, or all of it).
+inline void fillSpanIntegers(std::uint32_t* __restrict dst, int from, int n, const Fill& fill) {
     const std::uint32_t fr = fill.red + 32768u, fg = fill.green + 32768u, fb = fill.blue + 32768u;
     const std::uint32_t keep = fill.keep;
-    for (int i = 0; i < n; ++i) {
+    for (int i = from; i < n; ++i) {
         const std::uint32_t d = dst[i];
         const std::uint32_t r = (fr + ((d >> 16) & 255u) * keep) >> 16;
         const std::uint32_t g = (fg + ((d >> 8) & 255u) * keep) >> 16;
         const std::uint32_t b = (fb + (d & 255u) * keep) >> 16;
         dst[i] = (r << 16) | (g << 8) | b;
     }
+}
+
+#if defined(TROVIK_SSE2)
+// fillSpan in vector lanes, the same bytes (blend_sse2.cpp).
+void fillSpanLanes(std::uint32_t* dst, int n, const Fill& fill);
+#endif
+
+// A flat colour over the screen: a long span in vector lanes where there are
+// any (an oval's inside, a row at a time), a few pixels (its edges, a line's)
+// in plain integers, inline.
+inline void fillSpan(std::uint32_t* __restrict dst, int n, const Fill& fill) {
+#if defined(TROVIK_SSE2)
+    if (n >= 8) {
+        fillSpanLanes(dst, n, fill);
+        return;
+    }
+#endif
+    fillSpanIntegers(dst, 0, n, fill);
 }
 
 // --- Smoothed samples ---------------------------------------------------------
@@ -143,6 +162,8 @@ inline bool hasAvx2() {
 // blendPlain eight pixels at a time; returns where it stopped.
 TROVIK_AVX2_FUNCTION int blendPlainAvx2(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
                                         int n);
+// fillSpanLanes eight pixels at a time; returns where it stopped.
+TROVIK_AVX2_FUNCTION int fillSpanAvx2(std::uint32_t* dst, int n, const Fill& fill);
 #endif
 
 }  // namespace platform_internal

@@ -1,12 +1,12 @@
-// The blend kernels in AVX2 lanes: the twins of the two busiest SSE2 loops
-// (the picture as stored over the screen, and the smoothing of scaled and
-// turned pictures), taking twice the pixels a step. Each 128-bit half does
+// The blend kernels in AVX2 lanes: the twins of the busiest SSE2 loops (the
+// picture as stored over the screen, a flat colour over it, and the
+// smoothing of scaled and turned pictures), taking twice the pixels a step. Each 128-bit half does
 // what the SSE2 loop does, step by step, so the bytes come out the same.
 // The functions are built for AVX2 whatever the build's own target, and run
 // only where hasAvx2 says the machine has it.
 //
-// Relies on: blend_sse2.h (SmoothRun, groupShows; the SSE2 loops that call
-// these and finish the pixels left over), blend.h (Paint).
+// Relies on: blend_sse2.h (SmoothRun, groupShows, FillLanes; the SSE2 loops
+// that call these and finish the pixels left over), blend.h (Paint, Fill).
 #include "blend_sse2.h"
 
 #if defined(TROVIK_AVX2)
@@ -44,6 +44,20 @@ TROVIK_AVX2_FUNCTION inline __m256i mixAcrossAvx2(__m256i texels, __m256i weight
                             _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(right, left), weight), 7));
 }
 
+// fillOver on eight pixels' channels at a time.
+TROVIK_AVX2_FUNCTION inline __m256i fillOverAvx2(__m256i d, __m256i keep, __m256i highPlusOne,
+                                                 __m256i lowComplement) {
+    const __m256i low = _mm256_mullo_epi16(d, keep);
+    const __m256i high = _mm256_mulhi_epu16(d, keep);
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_subs_epu16(low, lowComplement), _mm256_setzero_si256());
+    return _mm256_add_epi16(_mm256_add_epi16(high, highPlusOne), noCarry);
+}
+
+// fillOverHigh on eight pixels' channels at a time.
+TROVIK_AVX2_FUNCTION inline __m256i fillOverHighAvx2(__m256i d, __m256i keep, __m256i addend) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, keep), addend), 8);
+}
+
 // Texels a[0], a[1], b[0], b[1].
 inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
@@ -63,6 +77,34 @@ TROVIK_AVX2_FUNCTION int blendPlainAvx2(std::uint32_t* __restrict dst, const std
         const __m256i high = keptLanesAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
         const __m256i out = _mm256_add_epi8(_mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)),
                                             _mm256_packus_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+
+TROVIK_AVX2_FUNCTION int fillSpanAvx2(std::uint32_t* dst, int n, const Fill& fill) {
+    const FillLanes narrow = fillLanes(fill);
+    const __m256i keep = _mm256_broadcastsi128_si256(narrow.keep);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    if (narrow.oneMultiply) {
+        const __m256i addend = _mm256_broadcastsi128_si256(narrow.addend);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+            const __m256i out =
+                _mm256_packus_epi16(fillOverHighAvx2(_mm256_unpacklo_epi8(zero, d), keep, addend),
+                                    fillOverHighAvx2(_mm256_unpackhi_epi8(zero, d), keep, addend));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        }
+        return i;
+    }
+    const __m256i highPlusOne = _mm256_broadcastsi128_si256(narrow.highPlusOne);
+    const __m256i lowComplement = _mm256_broadcastsi128_si256(narrow.lowComplement);
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i out = _mm256_packus_epi16(
+            fillOverAvx2(_mm256_unpacklo_epi8(d, zero), keep, highPlusOne, lowComplement),
+            fillOverAvx2(_mm256_unpackhi_epi8(d, zero), keep, highPlusOne, lowComplement));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
     return i;

@@ -1,7 +1,8 @@
 // The blend kernels in SSE2 lanes, which every x86-64 has: the picture as
 // stored over the screen four pixels at a time (eight where the machine has
-// AVX2, blend_avx2.cpp), the rest in plain integers; and tinted and faded
-// pictures four pixels at a time, the odd ones one by one.
+// AVX2, blend_avx2.cpp), the rest in plain integers; tinted and faded
+// pictures four pixels at a time, the odd ones one by one; and a flat colour
+// (an oval's inside) like the picture as stored.
 //
 // Relies on: blend_sse2.h (the lanes' arithmetic), blend.h.
 #include "blend_sse2.h"
@@ -45,6 +46,34 @@ void blendPainted(std::uint32_t* __restrict dst, const std::uint32_t* __restrict
         dst[i] =
             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blendLanes(s, d, paint), zero)));
     }
+}
+
+void fillSpanLanes(std::uint32_t* dst, int n, const Fill& fill) {
+    if (fill.keep > 0xFFFFu) {
+        fillSpanIntegers(dst, 0, n, fill);
+        return;
+    }
+    int i = 0;
+#if defined(TROVIK_AVX2)
+    if (hasAvx2()) i = fillSpanAvx2(dst, n, fill);
+#endif
+    const FillLanes lanes = fillLanes(fill);
+    const __m128i zero = _mm_setzero_si128();
+    if (lanes.oneMultiply) {
+        for (; i + 4 <= n; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i low = fillOverHigh(_mm_unpacklo_epi8(zero, d), lanes);
+            const __m128i high = fillOverHigh(_mm_unpackhi_epi8(zero, d), lanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+        }
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = fillOver(_mm_unpacklo_epi8(d, zero), lanes);
+        const __m128i high = fillOver(_mm_unpackhi_epi8(d, zero), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    fillSpanIntegers(dst, i, n, fill);
 }
 
 }  // namespace platform_internal

@@ -71,6 +71,63 @@ inline __m128i blendLanes(__m128i s, __m128i d, const Paint& paint) {
     return _mm_srli_epi16(_mm_adds_epu16(_mm_adds_epu16(drawn, kept), _mm_set1_epi16(128)), 8);
 }
 
+// --- Flat fills ------------------------------------------------------------------
+
+// A flat fill (Fill) in 16-bit lanes, two pixels of B, G, R, X: per channel
+// out = (c + 32768 + d keep) >> 16 exactly, the X lanes 0. Only for a keep
+// below 65536 (a fill that lets the screen through whole is left to the
+// plain integers).
+//
+// In general from the product's two halves: with c + 32768 = high 65536 +
+// low, the sum's high half is hi(d keep) + high, plus 1 where lo(d keep) +
+// low carries, which is where lo(d keep) > 65535 - low.
+//
+// With one multiply where every c is a whole number of 256ths (black at any
+// alpha, the orbit disc; any colour opaque): with d in the lanes' high bytes,
+// hi(256 d keep) is q = floor(d keep / 256), and the sum is 256 (q + (c +
+// 32768) / 256) + r with r below 256, so its high half is (q + (c + 32768) /
+// 256) >> 8; the sum in the parentheses stays below 65536 because the result
+// is at most 255.
+struct FillLanes {
+    __m128i keep;
+    bool oneMultiply;
+    __m128i highPlusOne;    // high + 1: a lane that does not carry takes 1 back
+    __m128i lowComplement;  // 65535 - low
+    __m128i addend;         // (c + 32768) / 256, for one multiply
+};
+
+inline FillLanes fillLanes(const Fill& fill) {
+    // Each made as one pixel's four lanes in an integer, then set twice.
+    auto lanes = [](std::uint64_t blue, std::uint64_t green, std::uint64_t red, std::uint64_t x) {
+        return _mm_set1_epi64x(static_cast<long long>(blue | (green << 16) | (red << 32) | (x << 48)));
+    };
+    auto high = [](std::uint32_t colour) { return std::uint64_t{((colour + 32768u) >> 16) + 1}; };
+    auto complement = [](std::uint32_t colour) {
+        return std::uint64_t{0xFFFFu - ((colour + 32768u) & 0xFFFFu)};
+    };
+    auto eighth = [](std::uint32_t colour) { return std::uint64_t{(colour + 32768u) >> 8}; };
+    FillLanes made;
+    made.keep = lanes(fill.keep, fill.keep, fill.keep, 0);
+    made.oneMultiply = ((fill.red | fill.green | fill.blue) & 255u) == 0;
+    made.highPlusOne = lanes(high(fill.blue), high(fill.green), high(fill.red), 1);
+    made.lowComplement = lanes(complement(fill.blue), complement(fill.green), complement(fill.red), 0xFFFF);
+    made.addend = lanes(eighth(fill.blue), eighth(fill.green), eighth(fill.red), 0);
+    return made;
+}
+
+// The fill over screen pixels d in 16-bit lanes.
+inline __m128i fillOver(__m128i d, const FillLanes& lanes) {
+    const __m128i low = _mm_mullo_epi16(d, lanes.keep);
+    const __m128i high = _mm_mulhi_epu16(d, lanes.keep);
+    const __m128i noCarry = _mm_cmpeq_epi16(_mm_subs_epu16(low, lanes.lowComplement), _mm_setzero_si128());
+    return _mm_add_epi16(_mm_add_epi16(high, lanes.highPlusOne), noCarry);
+}
+
+// The same with one multiply, for screen pixels d in the lanes' high bytes.
+inline __m128i fillOverHigh(__m128i d, const FillLanes& lanes) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(d, lanes.keep), lanes.addend), 8);
+}
+
 // --- Smoothing -----------------------------------------------------------------
 
 // Texels (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1) as 16-bit lanes:

@@ -11,10 +11,16 @@
 // part. Pictures whose bounding boxes do not meet are rejected before any
 // walk, which never changes a result.
 //
-// Relies on: raster.h (placeImage, QuadScan; quad.cpp).
+// Since it never reads the frame, it does not wait for the drawing calls
+// still recorded; it has them painted first only when it prepares anew a
+// picture that they read.
+//
+// Relies on: raster.h (placeImage, QuadScan; quad.cpp), internal.h
+// (finishDrawing).
 #include <algorithm>
 #include <cmath>
 
+#include "internal.h"
 #include "raster.h"
 
 namespace {
@@ -49,6 +55,8 @@ bool usable(const ImageRef& image, int frame) {
     // Every picture has the one frame 0; one built by hand is prepared here,
     // as its first draw would.
     if (!image || frame != 0) return false;
+    // Drawing calls still to be painted may read the forms made anew here.
+    if (!platform_internal::imagePrepared(*image)) platform_internal::finishDrawing();
     return platform_internal::prepareImage(*image);
 }
 

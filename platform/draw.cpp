@@ -1,7 +1,7 @@
 // The drawing calls: the drawing state, and every call the game draws with,
-// each worked out from the state in force into what to paint and handed to
-// the painting (draw_picture.cpp for pictures and glyphs, the blend kernels
-// for lines and ovals), straight into the frame (frame_memory.cpp).
+// each worked out from the state in force into what to paint and handed on:
+// painted into the frame at once, or recorded and painted later, in bands on
+// several threads (draw_record.cpp). Either way, the pixels are the same.
 //
 // Features: the drawing state (colours, alpha clamped to 0..1, scale,
 // rotation, blend mode, centred handles), Cls, pictures at any scale and
@@ -12,26 +12,29 @@
 // draw with alpha 0 or scale 0 does no work.
 //
 // Relies on: raster.h (placement, pictures prepared by images.cpp, glyphs
-// from font.cpp, drawQuad), blend.h (the kernels), internal.h (the
-// framebuffer; recordDraw while headless).
+// from font.cpp, the painters' shapes), blend.h (paint and fill),
+// draw_record.h (submit), internal.h (the frame being drawn, canvas;
+// recordDraw while headless).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "blend.h"
+#include "draw_record.h"
 #include "internal.h"
 #include "raster.h"
 
 namespace {
 
+using platform_internal::canvas;
 using platform_internal::DrawState;
 using platform_internal::drawState;
-using platform_internal::Fill;
 using platform_internal::Framebuffer;
-using platform_internal::framebuffer;
 using platform_internal::kPlacementLimit;
 using platform_internal::Paint;
+using platform_internal::Rows;
 using platform_internal::Sampling;
+using platform_internal::submit;
 using platform_internal::Texels;
 
 // The characters of a text that the headless record keeps (DrawCall::name).
@@ -92,12 +95,6 @@ Texels texelsForBlend() {
 bool unitTransform() {
     const DrawState& s = drawState();
     return s.scaleX == 1.0f && s.scaleY == 1.0f && s.sine == 0.0 && s.cosine == 1.0;
-}
-
-// Blends one flat-colour pixel if it lies on the framebuffer.
-void plot(Framebuffer& fb, std::int64_t x, std::int64_t y, const Fill& fill) {
-    if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return;
-    platform_internal::fillSpan(fb.row(static_cast<int>(y)) + x, 1, fill);
 }
 
 int clampColour(int value) {
@@ -236,7 +233,7 @@ float GetRotation() {
 // ---------------------------------------------------------------------------
 
 void Cls() {
-    Framebuffer& fb = framebuffer();
+    const Framebuffer& fb = canvas();
     const DrawState& s = drawState();
     if (platform_internal::headlessActive()) {
         headless::DrawCall call;
@@ -250,7 +247,7 @@ void Cls() {
                                  (static_cast<std::uint32_t>(s.clsGreen) << 8) |
                                  static_cast<std::uint32_t>(s.clsBlue);
     if (!fb.ready()) return;
-    for (int y = 0; y < fb.height; ++y) std::fill_n(fb.row(y), fb.width, colour);
+    submit(platform_internal::ClearCall{colour}, Rows{0, fb.height});
 }
 
 void DrawImage(const ImageRef& image, float x, float y, int frame) {
@@ -262,7 +259,11 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     }
     // Every picture has the one frame 0.
     if (!image || frame != 0 || nothingShows()) return;
+    // Drawing calls still to be painted may read the forms made anew here.
+    if (!platform_internal::imagePrepared(*image)) platform_internal::finishDrawing();
     if (!platform_internal::prepareImage(*image)) return;
+    const Framebuffer& fb = canvas();
+    if (!fb.ready()) return;
     const DrawState& s = drawState();
     const Texels texels = texelsForBlend();
     Sampling sampling = Sampling::kNearest;
@@ -271,8 +272,11 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     } else if (image->filtered && texels == Texels::kBlended) {
         sampling = Sampling::kBilinear;
     }
-    platform_internal::drawQuad(*image, platform_internal::placeImage(*image, x, y), sampling, texels,
-                                platform_internal::makePaint(s.red, s.green, s.blue, effectiveAlpha()));
+    const platform_internal::Quad quad = platform_internal::placeImage(*image, x, y);
+    submit(platform_internal::PictureCall{image.get(), quad, sampling, texels,
+                                          platform_internal::makePaint(s.red, s.green, s.blue,
+                                                                       effectiveAlpha())},
+           platform_internal::quadRows(quad, fb.height), &image);
 }
 
 void DrawText(std::string_view text, float x, float y) {
@@ -282,6 +286,8 @@ void DrawText(std::string_view text, float x, float y) {
     record(headless::DrawCall::kText, text.substr(0, kRecordedTextLength), x, y,
            static_cast<float>(kGlyphWidth * text.size()), static_cast<float>(kGlyphHeight));
     if (nothingShows()) return;
+    const Framebuffer& fb = canvas();
+    if (!fb.ready()) return;
     const DrawState& s = drawState();
     const Paint paint = makePaint(s.red, s.green, s.blue, effectiveAlpha());
     // Glyphs are white and opaque where set, so every blend mode draws them
@@ -296,11 +302,11 @@ void DrawText(std::string_view text, float x, float y) {
         if (blank) return;
         const Quad quad =
             placeQuad(kGlyphWidth, kGlyphHeight, 0, 0, penX, penY, s.scaleX, s.scaleY, s.sine, s.cosine);
-        drawQuad(*glyph, quad, sampling, Texels::kBlended, paint);
+        submit(PictureCall{glyph, quad, sampling, Texels::kBlended, paint}, quadRows(quad, fb.height));
     };
     // The pen moves by repeated steps, as it always has, so every cell lands
     // on exactly the same pixels whatever is left out around it.
-    const TextPenBounds bounds = textPenBounds(s, framebuffer());
+    const TextPenBounds bounds = textPenBounds(s, fb);
     double penX = x, penY = y;
     if (!textCellsLeftOut) {
         for (const char c : text) {
@@ -330,7 +336,7 @@ void DrawText(std::string_view text, float x, float y) {
 void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
     record(headless::DrawCall::kLine, "", x1, y1, x2 - x1, y2 - y1);
     if (nothingShows()) return;
-    Framebuffer& fb = framebuffer();
+    const Framebuffer& fb = canvas();
     if (!fb.ready()) return;
     const DrawState& s = drawState();
     // The end point is placed from the start point under the scale and
@@ -344,137 +350,43 @@ void DrawLine(float x1, float y1, float x2, float y2, int drawLastPixel) {
     const std::int64_t ax = static_cast<std::int64_t>(x1), ay = static_cast<std::int64_t>(y1);
     const std::int64_t bx = static_cast<std::int64_t>(ex), by = static_cast<std::int64_t>(ey);
     const std::int64_t steps = std::max(std::llabs(bx - ax), std::llabs(by - ay));
-    const Fill fill = platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha());
     const std::int64_t count = drawLastPixel != 0 ? steps + 1 : steps;
-    if (steps == 0) {
-        if (count > 0) plot(fb, ax, ay, fill);
-        return;
-    }
-    // One pixel per step along the longer axis; only the steps that can land
-    // on the framebuffer are walked.
-    const bool alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
-    const std::int64_t major0 = alongX ? ax : ay, major1 = alongX ? bx : by;
-    const std::int64_t majorSize = alongX ? fb.width : fb.height;
-    const std::int64_t direction = major1 >= major0 ? 1 : -1;
-    std::int64_t first = 0, last = count - 1;
-    if (direction > 0) {
-        first = std::max<std::int64_t>(first, -major0);
-        last = std::min<std::int64_t>(last, majorSize - 1 - major0);
+    if (count == 0) return;
+    // One pixel per step along the longer axis (a single pixel when the ends
+    // meet); only the steps that can land on the framebuffer are walked.
+    platform_internal::PixelLine line;
+    line.alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
+    line.major0 = line.alongX ? ax : ay;
+    const std::int64_t major1 = line.alongX ? bx : by;
+    const std::int64_t majorSize = line.alongX ? fb.width : fb.height;
+    line.direction = major1 >= line.major0 ? 1 : -1;
+    line.first = 0, line.last = count - 1;
+    if (line.direction > 0) {
+        line.first = std::max<std::int64_t>(line.first, -line.major0);
+        line.last = std::min<std::int64_t>(line.last, majorSize - 1 - line.major0);
     } else {
-        first = std::max<std::int64_t>(first, major0 - (majorSize - 1));
-        last = std::min<std::int64_t>(last, major0);
+        line.first = std::max<std::int64_t>(line.first, line.major0 - (majorSize - 1));
+        line.last = std::min<std::int64_t>(line.last, line.major0);
     }
-    const double minorStep = static_cast<double>(alongX ? by - ay : bx - ax) / static_cast<double>(steps);
-    const double minor0 = static_cast<double>(alongX ? ay : ax);
-    for (std::int64_t k = first; k <= last; ++k) {
-        const std::int64_t major = major0 + direction * k;
-        const std::int64_t minor = static_cast<std::int64_t>(std::floor(minor0 + k * minorStep + 0.5));
-        if (alongX) {
-            plot(fb, major, minor, fill);
-        } else {
-            plot(fb, minor, major, fill);
-        }
-    }
+    line.minor0 = static_cast<double>(line.alongX ? ay : ax);
+    if (steps > 0)
+        line.minorStep = static_cast<double>(line.alongX ? by - ay : bx - ax) / static_cast<double>(steps);
+    submit(platform_internal::LineCall{line,
+                                       platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
+           platform_internal::lineRows(line, fb.height));
 }
-
-namespace {
-
-// How finely DrawOval measures the edge: each pixel row is cut into this many
-// lines, and along each line the ellipse's span is exact. Eight give even the
-// flattest stretch of edge nine shades, for eight square roots a row.
-constexpr int kOvalLines = 8;
-
-// The flat fill at a share of its alpha (coverage in 256ths, 0 to 256).
-Fill partOfFill(const Fill& fill, std::uint32_t coverage256) {
-    Fill part;
-    part.red = static_cast<std::uint32_t>((std::uint64_t{fill.red} * coverage256) >> 8);
-    part.green = static_cast<std::uint32_t>((std::uint64_t{fill.green} * coverage256) >> 8);
-    part.blue = static_cast<std::uint32_t>((std::uint64_t{fill.blue} * coverage256) >> 8);
-    part.keep = 65536u - static_cast<std::uint32_t>((std::uint64_t{65536u - fill.keep} * coverage256) >> 8);
-    return part;
-}
-
-// A filled ellipse placed on the screen: a point at (x, y) is inside when
-// qa dx^2 + qb dx dy + qc dy^2 <= 1, d from the centre (cx, cy); it reaches
-// reachY above and below the centre.
-struct Oval {
-    double cx = 0, cy = 0;
-    double qa = 0, qb = 0, qc = 0;
-    double reachY = 0;
-};
-
-// Smooth edges that never leave the ellipse: a pixel takes the share of its
-// area that lies inside, measured on kOvalLines lines across its row (exact
-// along each line). Between the edges every line that crosses the row covers
-// the pixel whole, so there the share is the same for all.
-void fillOval(Framebuffer& fb, const Oval& oval, const Fill& fill) {
-    using platform_internal::fillSpan;
-    const double cx = oval.cx, cy = oval.cy, qa = oval.qa, qb = oval.qb, qc = oval.qc;
-    const double columns = fb.width, half = 0.5 / qa;
-    const int row0 = static_cast<int>(std::max(std::floor(cy - oval.reachY), 0.0));
-    const int row1 = static_cast<int>(std::min(std::ceil(cy + oval.reachY), static_cast<double>(fb.height)));
-    double left[kOvalLines], right[kOvalLines];
-    for (int py = row0; py < row1; ++py) {
-        double outerLeft = columns, innerLeft = 0.0, innerRight = columns, outerRight = 0.0;
-        int crossing = 0;
-        for (int k = 0; k < kOvalLines; ++k) {
-            const double dy = py + (k + 0.5) / kOvalLines - cy;
-            const double b = qb * dy, c = qc * dy * dy - 1.0;
-            const double disc = b * b - 4.0 * qa * c;
-            const double root = std::sqrt(std::max(disc, 0.0));
-            left[k] = std::clamp(cx + (-b - root) * half, 0.0, columns);
-            right[k] = std::clamp(cx + (-b + root) * half, 0.0, columns);
-            if (disc <= 0 || left[k] >= right[k]) {
-                left[k] = right[k] = 0.0;  // this line misses the ellipse (or the framebuffer)
-                continue;
-            }
-            ++crossing;
-            outerLeft = std::min(outerLeft, left[k]), innerLeft = std::max(innerLeft, left[k]);
-            innerRight = std::min(innerRight, right[k]), outerRight = std::max(outerRight, right[k]);
-        }
-        if (crossing == 0) continue;
-        std::uint32_t* pixels = fb.row(py);
-        const int edge0 = static_cast<int>(std::floor(outerLeft));
-        const int edge1 = static_cast<int>(std::min(std::ceil(outerRight), columns));
-        int middle0 = static_cast<int>(std::ceil(innerLeft)),
-            middle1 = static_cast<int>(std::floor(innerRight));
-        if (middle0 < middle1) {
-            const auto share = static_cast<std::uint32_t>(crossing * 256 / kOvalLines);
-            fillSpan(pixels + middle0, middle1 - middle0, share == 256 ? fill : partOfFill(fill, share));
-        } else {
-            middle0 = middle1 = edge1;  // no middle: every column is an edge
-        }
-        auto edges = [&](int from, int to) {
-            for (int column = from; column < to; ++column) {
-                // Four sums, so the adds need not wait on one another.
-                double inside[4] = {0.0, 0.0, 0.0, 0.0};
-                for (int k = 0; k < kOvalLines; ++k) {
-                    inside[k % 4] +=
-                        std::max(0.0, std::min(right[k], column + 1.0) - std::max(left[k], 1.0 * column));
-                }
-                const double sum = (inside[0] + inside[1]) + (inside[2] + inside[3]);
-                const auto coverage256 = static_cast<std::uint32_t>(sum * (256.0 / kOvalLines) + 0.5);
-                if (coverage256 > 0) fillSpan(pixels + column, 1, partOfFill(fill, coverage256));
-            }
-        };
-        edges(edge0, middle0);
-        edges(middle1, edge1);
-    }
-}
-
-}  // namespace
 
 void DrawOval(float x, float y, float width, float height) {
     record(headless::DrawCall::kOval, "", x, y, width, height);
     if (nothingShows() || width == 0.0f || height == 0.0f) return;
-    Framebuffer& fb = framebuffer();
+    const Framebuffer& fb = canvas();
     if (!fb.ready()) return;
     const DrawState& s = drawState();
     // The box is scaled and turned about its top-left corner, as a text cell
     // is; the game only draws ovals at scale 1, unturned.
     const double sx = s.scaleX, sy = s.scaleY, sn = s.sine, cs = s.cosine;
     const double halfW = 0.5 * width, halfH = 0.5 * height;
-    Oval oval;
+    platform_internal::Oval oval;
     oval.cx = x + halfW * sx * cs - halfH * sy * sn;
     oval.cy = y + halfW * sx * sn + halfH * sy * cs;
     const double ra = std::fabs(halfW * sx), rb = std::fabs(halfH * sy);  // semi-axes on screen
@@ -490,5 +402,7 @@ void DrawOval(float x, float y, float width, float height) {
           std::isfinite(oval.qc))) {
         return;
     }
-    fillOval(fb, oval, platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha()));
+    submit(platform_internal::OvalCall{oval,
+                                       platform_internal::makeFill(s.red, s.green, s.blue, effectiveAlpha())},
+           platform_internal::ovalRows(oval, fb.height));
 }

@@ -1,7 +1,9 @@
 // A placed picture painted into the frame, row by row: what DrawImage and
-// DrawText hand over once they have placed a picture or a glyph.
+// DrawText hand over once they have placed a picture or a glyph, painted on
+// the rows of the frame it is handed (a band, or all the rows it covers).
 //
-// Features: the quad's rows walked with QuadScan and clipped to the frame;
+// Features: the quad's rows walked with QuadScan and clipped to those rows
+// and the frame's columns;
 // on each row, only the columns whose samples can reach the picture's
 // footprint (the box outside which it is clear), so a spark's or a sprite's
 // clear margins cost nothing. Three ways to sample: an unscaled, unturned
@@ -10,11 +12,14 @@
 // the solid and masked blend modes, glyphs); bilinear smoothing, in one pass
 // with the blending in the vector kernels where there are any (an inner run
 // without clamping, the few pixels past the picture's edge one by one), else
-// sampled into a row buffer and blended. Nothing is allocated per draw.
+// sampled into a row buffer (one for each painting thread) and blended.
+// Every row is painted from its own place in the walk and in the picture, so
+// a band paints its rows exactly as the whole frame's walk would. Nothing is
+// allocated per draw.
 //
 // Relies on: raster.h (QuadScan, the picture's premultiplied copy, run
 // table, footprint and clear map), blend.h and blend_sse2.h (the kernels),
-// internal.h (the framebuffer).
+// internal.h (the frame being drawn, canvas).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,9 +39,10 @@ namespace {
 // (skipClearCells).
 bool clearCellsSkipped = true;
 
-// One row of sampled texels, as wide as the framebuffer.
+// One row of sampled texels, as wide as the framebuffer: one for each thread
+// that paints.
 std::vector<std::uint32_t>& rowBuffer() {
-    static std::vector<std::uint32_t> buffer(headless::kWidth);
+    thread_local std::vector<std::uint32_t> buffer(headless::kWidth);
     return buffer;
 }
 
@@ -265,9 +271,10 @@ void skipClearCells(bool allowed) {
     clearCellsSkipped = allowed;
 }
 
-void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint) {
-    Framebuffer& fb = framebuffer();
-    const int width = fb.width, height = fb.height;
+void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint,
+              Rows rows) {
+    Framebuffer& fb = canvas();
+    const int width = fb.width;
     if (quad.empty || !fb.ready()) return;
     // Blended pictures show only where their footprint reaches (a clear one
     // nowhere); solid and masked ones draw every texel.
@@ -278,7 +285,7 @@ void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels te
     std::vector<std::uint32_t>& buffer = rowBuffer();
     if (buffer.size() < static_cast<std::size_t>(width)) buffer.resize(width);
     QuadScan scan(quad);
-    const int y0 = std::max(scan.top(), 0), y1 = std::min(scan.bottom(), height);
+    const int y0 = std::max(scan.top(), rows.first), y1 = std::min(scan.bottom(), rows.last);
     for (int y = y0; y < y1; ++y) {
         const QuadRow row = scan.row(y);
         const int c0 = std::max(row.x0, 0), c1 = std::min(row.x1, width);

@@ -5,13 +5,16 @@
 // frame drawn so far along; the lent memory is never touched once the frame
 // has moved out of it.
 //
-// Features: resetDrawing (a black frame of a size, with or without memory of
+// Features: framebuffer (the frame with every drawing call painted: it waits
+// for those still recorded) and canvas (the frame as it is, for the
+// painting); resetDrawing (a black frame of a size, with or without memory of
 // its own until the window lends some, and every drawing setting back to its
 // start value), drawInto (into lent rows at their pitch) and
-// drawIntoOwnMemory (back home).
+// drawIntoOwnMemory (back home), each once the recorded calls are painted.
 //
 // Relies on: internal.h (Framebuffer; window.cpp and headless.cpp call
-// these), raster.h (the drawing state that a reset puts back; draw.cpp).
+// these), raster.h (the drawing state that a reset puts back; draw.cpp),
+// draw_record.cpp (finishDrawing).
 #include <algorithm>
 #include <cstring>
 
@@ -20,9 +23,14 @@
 
 namespace platform_internal {
 
-Framebuffer& framebuffer() {
+Framebuffer& canvas() {
     static Framebuffer instance;
     return instance;
+}
+
+Framebuffer& framebuffer() {
+    finishDrawing();
+    return canvas();
 }
 
 void resetDrawing(int width, int height, bool ownMemory) {

@@ -9,8 +9,9 @@
 // framebuffer, readable and savable as a PNG.
 //
 // Relies on: window.cpp (Flip's pacing calls headlessPresent; startFrames),
-// input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp (framebuffer,
-// resetDrawing), libpng for SavePng. The program never selects this backend.
+// input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp (framebuffer, which
+// waits for the recorded drawing calls, and resetDrawing), draw_record.cpp
+// (stopDrawingThreads), libpng for SavePng. The program never selects this backend.
 #include <png.h>
 
 #include <cstdio>
@@ -79,6 +80,8 @@ void headlessPresent() {
 namespace headless {
 
 void Use() {
+    // A fresh start: no drawing thread outlives the platform a test opened.
+    platform_internal::stopDrawingThreads();
     HeadlessState& s = state();
     s.active = true;
     s.nowMs = 0;

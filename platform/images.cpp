@@ -194,16 +194,11 @@ void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row) {
     row[width + 1] = row[width];
 }
 
-namespace {
-
-// The picture's rasterizer forms match its size and no new RGBA bytes wait.
 bool imagePrepared(const Image& image) {
     return image.width > 0 && image.height > 0 && image.rgba.empty() &&
            image.premultiplied.size() == static_cast<std::size_t>(image.width + 2) * (image.height + 2) &&
            image.runStart.size() == static_cast<std::size_t>(image.height) + 1;
 }
-
-}  // namespace
 
 bool prepareImage(Image& image) {
     if (imagePrepared(image)) return true;

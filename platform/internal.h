@@ -45,7 +45,14 @@ struct Framebuffer {
                 pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
 };
+// The frame with every drawing call made so far painted into it: it waits
+// for the calls still recorded (draw_record.cpp). What the window shows and
+// the tests read, and what a move of the frame's memory carries along.
 Framebuffer& framebuffer();
+// The frame as it is, calls still recorded or not: what the drawing calls
+// place on and the painters paint into. Only the rasterizer's sources use it.
+Framebuffer& canvas();
+
 // Resizes the framebuffer (Graphics) and puts every drawing setting back to
 // its start value (Graphics, headless::Use). The frame is black, in its own
 // memory; or, with ownMemory false, it has no memory at all until the window
@@ -61,6 +68,27 @@ void drawInto(std::uint32_t* rows, std::ptrdiff_t pitch);
 // let it go). A frame without memory gets its own, black; one in its own
 // memory already stays as it is.
 void drawIntoOwnMemory();
+
+// --- Painting the recorded calls (draw_record.cpp) ---------------------------
+// The drawing calls are painted at once on a machine with one core; on
+// others they are recorded and painted when the frame is needed, in bands of
+// rows on a few threads, the pixels the same either way.
+
+// Paints every call recorded, and returns when the frame holds them all:
+// Flip, and everything that reads the frame or hands it over (framebuffer),
+// waits here first.
+void finishDrawing();
+// Tests and benchmarks: paint on this many threads from now on, the calling
+// one among them (0: as many as the machine gives, the default; 1 paints
+// every call at once, as it is made). The recorded calls are painted first
+// and the threads running are joined.
+void setDrawingThreads(int threads);
+// Tests: every frame is shared out in bands, however light; otherwise a
+// light frame (the title's) is painted on the calling thread alone.
+void shareOutEveryFrame(bool always);
+// Joins the drawing threads, once the recorded calls are painted; they start
+// again when a frame needs them (the headless backend's reset calls it).
+void stopDrawingThreads();
 
 // --- Text (draw.cpp) ---------------------------------------------------------
 // Tests only: false makes DrawText place every character, even those wholly

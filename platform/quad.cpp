@@ -6,11 +6,13 @@
 // Features: angles in degrees with exact quarter turns, a rectangle placed by
 // its handle under a scale and a rotation, with placements that cannot cover
 // a pixel (zero scale, huge or non-finite positions) left empty, and the walk
-// over a placed rectangle's rows, edge points stepped once a row. Nothing is
+// over a placed rectangle's rows, each row's edge points worked out from
+// their edges' corners, so that a walk may start at any row. Nothing is
 // clipped here: callers clip.
 //
 // Relies on: raster.h (the declarations, and the drawing state in force for
 // placeImage; draw.cpp).
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -71,6 +73,18 @@ Quad placeImage(const Image& image, double x, double y) {
     const DrawState& s = drawState();
     return placeQuad(image.width, image.height, image.handleX, image.handleY, x, y, s.scaleX, s.scaleY,
                      s.sine, s.cosine);
+}
+
+Rows quadRows(const Quad& quad, int height) {
+    if (quad.empty) return {};
+    double top = quad.corner[0].y, bottom = top;
+    for (const QuadCorner& corner : quad.corner) {
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    // As QuadScan counts them: from the truncated y of the top corner to that
+    // of the bottom one.
+    return {std::max(static_cast<int>(top), 0), std::min(static_cast<int>(bottom), height)};
 }
 
 // ---------------------------------------------------------------------------

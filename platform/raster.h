@@ -1,10 +1,14 @@
 // What the rasterizer's sources share: the drawing state (draw.cpp), where a
 // picture lands on the screen and the row-by-row walk over the pixels it
-// covers (quad.cpp), painting a placed picture (draw_picture.cpp), the
-// rasterizer's forms of a picture (images.cpp) and the font (font.cpp).
-// Drawing and the picture test (collide.cpp) both walk pictures with the one
-// QuadScan below, so the pixels a player sees a picture cover are exactly the
-// pixels that collide.
+// covers (quad.cpp), painting a placed picture (draw_picture.cpp) and the
+// flat shapes (draw_shapes.cpp), the rasterizer's forms of a picture
+// (images.cpp) and the font (font.cpp). Drawing and the picture test
+// (collide.cpp) both walk pictures with the one QuadScan below, so the pixels
+// a player sees a picture cover are exactly the pixels that collide.
+//
+// Every painter paints the rows of the frame it is handed and no others, each
+// row exactly as a walk over the whole frame would: the frame is painted in
+// bands of rows, side by side on several threads (draw_record.cpp).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,16 @@
 namespace platform_internal {
 
 struct Paint;  // blend.h
+struct Fill;   // blend.h
+
+// Rows of the frame, the first included, the last excluded.
+struct Rows {
+    int first = 0, last = 0;
+    bool empty() const { return first >= last; }
+};
+inline Rows commonRows(Rows a, Rows b) {
+    return {a.first > b.first ? a.first : b.first, a.last < b.last ? a.last : b.last};
+}
 
 // Tests only: false keeps the rasterizer off its AVX2 loops, so the SSE2 ones,
 // which machines without AVX2 run, are checked on any machine. Results are the
@@ -73,6 +87,9 @@ Quad placeQuad(double w, double h, double hx, double hy, double x, double y, dou
 // in force: the placement that DrawImage and ImagesCollide share.
 Quad placeImage(const Image& image, double x, double y);
 
+// The rows of a frame `height` rows high that the walk over a quad visits.
+Rows quadRows(const Quad& quad, int height);
+
 // One covered row of a quad: columns x0 (included) to x1 (excluded), and the
 // picture point at the centre of any column c, interpolated between the row's
 // left and right edge points.
@@ -97,7 +114,9 @@ public:
     int top() const { return top_; }
     int bottom() const { return bottom_; }
     // The row y, top() <= y < bottom(); rows must be asked in rising order
-    // (gaps allowed).
+    // (gaps allowed). Each row is worked out from its edges' upper corners,
+    // never from the row before, so a walk that starts at a later row finds
+    // every row exactly as the walk from the top does.
     QuadRow row(int y);
 
 private:
@@ -128,8 +147,44 @@ enum class Texels { kBlended, kSolid, kMasked };
 // the nearest one, or the four around it smoothed.
 enum class Sampling { kExact, kNearest, kBilinear };
 
-// Paints a picture over the quad it was placed on, clipped to the framebuffer.
-void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint);
+// Paints a picture over the quad it was placed on, on the given rows of the
+// frame (which must lie on it), clipped to its columns.
+void drawQuad(const Image& image, const Quad& quad, Sampling sampling, Texels texels, const Paint& paint,
+              Rows rows);
+
+// --- Painting flat shapes (draw_shapes.cpp) -------------------------------------
+
+// A filled ellipse placed on the screen: a point at (x, y) is inside when
+// qa dx^2 + qb dx dy + qc dy^2 <= 1, d from the centre (cx, cy); it reaches
+// reachY above and below the centre.
+struct Oval {
+    double cx = 0, cy = 0;
+    double qa = 0, qb = 0, qc = 0;
+    double reachY = 0;
+};
+// The rows of a frame `height` rows high that an oval may touch.
+Rows ovalRows(const Oval& oval, int height);
+// Paints the oval, its edges smooth, on the given rows of the frame.
+void fillOval(const Oval& oval, const Fill& fill, Rows rows);
+
+// A one-pixel line: one pixel for each step k from `first` to `last`
+// (included) along the longer axis, at major0 + direction k on it and
+// floor(minor0 + k minorStep + 0.5) across it. The steps are already those
+// that land on the frame's extent along the longer axis.
+struct PixelLine {
+    bool alongX = true;
+    std::int64_t major0 = 0, direction = 1;
+    std::int64_t first = 0, last = -1;
+    double minor0 = 0, minorStep = 0;
+    std::int64_t minorAt(std::int64_t k) const;
+};
+// The rows of a frame `height` rows high that the line may touch.
+Rows lineRows(const PixelLine& line, int height);
+// Paints the line's pixels on the given rows of the frame.
+void drawPixelLine(const PixelLine& line, const Fill& fill, Rows rows);
+
+// Fills the given rows of the frame with one colour (Cls).
+void clearRows(std::uint32_t colour, Rows rows);
 
 // --- Pictures (images.cpp) ----------------------------------------------------
 
@@ -166,6 +221,10 @@ inline int clearMapStride(const Image& image) {
 // both sides of a point without ever clamping, and a picture's edge texels
 // reach to its edge.
 bool prepareImage(Image& image);
+// Whether the picture's forms are made and no new RGBA bytes wait: then
+// prepareImage changes nothing. Recorded drawing calls read the forms, so
+// they are painted before a picture is prepared anew.
+bool imagePrepared(const Image& image);
 // One row of straight RGBA, premultiplied into a row of the bordered copy
 // (`row` at its left border texel), its border texels set.
 void premultiplyRow(const std::uint8_t* rgba, int width, std::uint32_t* row);

@@ -30,7 +30,9 @@
 //
 // Relies on: SDL2 (video), Xlib as SDL opened it (its I/O and protocol error
 // handlers and its error texts, when SDL runs on X11), frame_memory.cpp
-// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory), sound.cpp
+// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory, each of which
+// waits for the recorded drawing calls), draw_record.cpp (finishDrawing:
+// Flip has the frame painted before it hands it over), sound.cpp
 // (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
 // headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
@@ -537,6 +539,8 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
 void Flip(int sync) {
     using platform_internal::clockNs;
     const bool headless = platform_internal::headlessActive();
+    // The frame's recorded drawing calls, painted before it is handed over.
+    platform_internal::finishDrawing();
     if (!headless) stage();
     const std::int64_t now = clockNs();
     std::int64_t due = now;

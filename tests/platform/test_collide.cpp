@@ -150,9 +150,10 @@ TEST_F(CollideTest, AgreesWithTheDrawnPixels) {
     const ImageRef a = solid(30, 20), b = solid(7, 11);
     // The pixels a picture covers when drawn, in the window 250..449 square.
     auto covered = [](const ImageRef& image, int x, int y) {
-        auto& fb = platform_internal::framebuffer();
-        std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+        std::fill(platform_internal::framebuffer().pixels.begin(),
+                  platform_internal::framebuffer().pixels.end(), 0u);
         DrawImage(image, static_cast<float>(x), static_cast<float>(y));
+        const auto& fb = platform_internal::framebuffer();  // the picture painted
         std::vector<bool> out(200 * 200);
         for (int py = 0; py < 200; ++py) {
             for (int px = 0; px < 200; ++px)

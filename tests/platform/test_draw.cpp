@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blend.h"
 #include "internal.h"
 #include "platform.h"
 #include "raster.h"
@@ -142,6 +143,54 @@ TEST_F(DrawTest, BlendingIsWithinOneOfExact) {
         ASSERT_NEAR(green(out), exactChannel(c.g, c.a, green(c.screen), alpha, c.tg), 1.0);
         ASSERT_NEAR(blue(out), exactChannel(c.b, c.a, blue(c.screen), alpha, c.tb), 1.0);
     }
+}
+
+// A flat colour over the screen (ovals, lines) in vector lanes, wide and
+// narrow, gives the plain integers' very bytes: for every screen value in
+// every channel, under fills of every kind (black at any alpha and opaque
+// colours, which take one multiply a lane; any colour at any alpha; the
+// shares an oval's edge takes; the extremes of what the screen keeps).
+TEST_F(DrawTest, FlatFillLanesGiveThePlainIntegersBytes) {
+    using platform_internal::Fill;
+    std::vector<Fill> fills;
+    for (const float alpha : {0.2f, 1.0f / 255.0f, 0.5f, 0.999f, 1.0f}) {
+        fills.push_back(platform_internal::makeFill(0, 0, 0, alpha));
+        fills.push_back(platform_internal::makeFill(255, 128, 3, alpha));
+    }
+    std::mt19937 random(99);
+    for (int i = 0; i < 300; ++i) {
+        fills.push_back(
+            platform_internal::makeFill(static_cast<int>(random() % 256), static_cast<int>(random() % 256),
+                                        static_cast<int>(random() % 256),
+                                        i % 4 == 0 ? 1.0f : static_cast<float>(random() % 1001) / 1000.0f));
+    }
+    for (std::size_t i = 0, count = fills.size(); i < count; ++i) {
+        for (const std::uint32_t share : {1u, 37u, 128u, 255u}) {
+            Fill part = fills[i];
+            part.red = fills[i].red * share >> 8, part.green = fills[i].green * share >> 8;
+            part.blue = fills[i].blue * share >> 8,
+            part.keep = 65536u - ((65536u - fills[i].keep) * share >> 8);
+            fills.push_back(part);
+        }
+    }
+    for (const std::uint32_t keep : {0u, 1u, 65535u, 65536u})
+        fills.push_back(Fill{255 * (65536 - keep), 0, 97 * (65536 - keep), keep});
+    // Every value in every channel, from an odd start, with a tail the lanes
+    // leave over.
+    constexpr int kPixels = 256 + 11;
+    std::vector<std::uint32_t> screen(kPixels + 1);
+    for (int i = 0; i < kPixels; ++i) screen[i + 1] = rgb(i % 256, 255 - i % 256, (i * 37) % 256);
+    for (const bool wide : {true, false}) {
+        platform_internal::useWideVectors(wide);
+        for (const Fill& f : fills) {
+            std::vector<std::uint32_t> lanes = screen, plain = screen;
+            platform_internal::fillSpan(lanes.data() + 1, kPixels, f);
+            platform_internal::fillSpanIntegers(plain.data() + 1, 0, kPixels, f);
+            ASSERT_TRUE(lanes == plain) << f.red << " " << f.green << " " << f.blue << " " << f.keep << " "
+                                        << (wide ? "wide" : "narrow");
+        }
+    }
+    platform_internal::useWideVectors(true);
 }
 
 // The unscaled path copies solid runs, skips clear ones and blends the rest:

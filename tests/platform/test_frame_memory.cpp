@@ -44,14 +44,17 @@ protected:
     // The frame goes back to memory of its own before `lent` goes.
     void TearDown() override { headless::Use(); }
 
-    // The lent rows, without their padding.
+    // The lent rows, without their padding, once the drawing calls made so
+    // far are painted (the window reads them after Flip, which waits too).
     std::vector<std::uint32_t> lentFrame() const {
+        platform_internal::finishDrawing();
         std::vector<std::uint32_t> frame;
         for (int y = 0; y < kSize; ++y)
             frame.insert(frame.end(), lent.begin() + y * kPitch, lent.begin() + y * kPitch + kSize);
         return frame;
     }
     bool paddingUntouched() const {
+        platform_internal::finishDrawing();
         for (int y = 0; y < kSize; ++y)
             for (std::ptrdiff_t x = kSize; x < kPitch; ++x)
                 if (lent[y * kPitch + x] != kUntouched) return false;
@@ -89,6 +92,7 @@ TEST_F(FrameMemoryTest, TheFrameGoesOverAndComesBackWholeAndTheLentMemoryIsLeftA
 
     std::fill(lent.begin(), lent.end(), kUntouched);
     drawSome(3);
+    platform_internal::finishDrawing();
     EXPECT_TRUE(std::all_of(lent.begin(), lent.end(), [](std::uint32_t p) { return p == kUntouched; }));
 }
 

@@ -118,7 +118,8 @@ void drawScene() {
     const auto& fb = platform_internal::framebuffer();
     if (!drawnInPlace() || fb.pixels.capacity() != 0 || shown(350, 350) != 0) std::exit(2);
     drawScene();
-    if (shown(650, 50) != 0x0AC81E) std::exit(3);  // drawn straight into the window's memory
+    platform_internal::finishDrawing();
+    if (shown(650, 50) != 0x0AC81E) std::exit(3);  // painted straight into the window's memory
     Flip(-1);
     const std::vector<std::uint32_t> inPlace = shownFrame();
     if (inPlace.size() != 700 * 700) std::exit(4);
@@ -129,6 +130,26 @@ void drawScene() {
     if (drawnInPlace() || fb.pixels != inPlace) std::exit(5);
     Flip(-1);
     if (!drawnInPlace() || shownFrame() != inPlace) std::exit(6);
+    std::exit(0);
+}
+
+// Painted in bands on several threads straight into the window's memory,
+// the frame shows the bytes of one thread; the program then ends, its
+// drawing threads joined on the way out.
+[[noreturn]] void drawInPlaceOnThreads() {
+    AppTitle = "TROVIK";
+    Graphics(700, 700, 0, 60, 0);
+    platform_internal::setDrawingThreads(1);
+    drawScene();
+    Flip(-1);
+    const std::vector<std::uint32_t> alone = shownFrame();
+    platform_internal::setDrawingThreads(4);
+    platform_internal::shareOutEveryFrame(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        drawScene();
+        Flip(-1);
+        if (!drawnInPlace() || shownFrame() != alone) std::exit(2 + frame);
+    }
     std::exit(0);
 }
 
@@ -193,6 +214,10 @@ TEST_F(PresentTest, FullScreenScalesTheFrameOnEveryPath) {
 
 TEST_F(PresentTest, AFittingSurfaceTakesTheFrameInPlaceAndShowsItTheSame) {
     EXPECT_EXIT(drawInPlace(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PresentTest, BandsOnThreadsPaintTheWindowsMemoryAsOneThreadDoes) {
+    EXPECT_EXIT(drawInPlaceOnThreads(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PresentTest, AResizeMidFrameTakesTheFrameBackWholeAndInPlaceAgainWhenItFits) {
