@@ -123,12 +123,6 @@ void forgetAllKeys();
 // its events queued already). Called at the start of every query.
 void pumpEvents();
 
-// --- Embedded files (embedded.cpp) -----------------------------------------
-// What the loaders' caches know bytes by, with their place and size: 0 for
-// the built-in files, which are part of the program and never change (so
-// they are never read for it), a hash of the content for anything else.
-std::size_t contentKey(ByteView bytes);
-
 // --- Audio device (sound.cpp) ------------------------------------------------
 // Opens the audio device if there is one; without one every sound call still
 // works and nothing is heard.

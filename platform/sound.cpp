@@ -2,8 +2,7 @@
 //
 // Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis (the
 // music) decoded whole at load time from the program's built-in files and
-// converted once to the mix format, the same bytes loaded again sharing what
-// they decoded to; a long Ogg Vorbis track is decoded in pieces side by side
+// converted once to the mix format; a long Ogg Vorbis track is decoded in pieces side by side
 // on the machine's cores, straight into one buffer of its exact length, so
 // that the start-up waits a fraction of a plain decode (a decode ahead is
 // stopped and waited for before the program's statics go); a voice per
@@ -11,7 +10,7 @@
 // no audio device opens; the headless backend's record of the sounds played.
 //
 // Dependencies: SDL2 (audio device), libvorbisfile + libogg (Ogg Vorbis),
-// resample.cpp (convertToMix), embedded.cpp (IncbinFind, contentKey), the
+// resample.cpp (convertToMix), embedded.cpp (IncbinFind), the
 // backend selection (headlessActive, recordSound).
 //
 // The mix format is the device's: signed 16-bit stereo at the rate SDL gave
@@ -63,22 +62,6 @@ struct Decoded {
     int rate = 0;
 };
 
-// A file decoded before, while some sound still holds its samples. Every
-// game test starts the game again in the one process and loads the same
-// built-in bytes, so a load of the same bytes shares those samples instead
-// (samples are never written to; a new mix rate replaces them). The bytes
-// are known by where they are, how many, and their contentKey.
-struct DecodedBefore {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t hash = 0;
-    int mixRate = 0;
-    int sourceRate = 0;
-    int sourceChannels = 0;
-    std::size_t sourceFrames = 0;
-    std::weak_ptr<const std::vector<std::int16_t>> samples;
-};
-
 // Rates outside this range are taken as a damaged header: converting from
 // them would mean absurd amounts of memory or nothing audible.
 constexpr std::uint32_t kMinRate = 1000;
@@ -94,7 +77,6 @@ struct AudioState {
     std::vector<Voice> voices;                 // touched by the callback: lock the device
     platform_internal::Limiter limiter;        // the callback's own
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
-    std::vector<DecodedBefore> decodedBefore;
     // Built-in files decoding ahead of their LoadSound; null when damaged.
     platform_internal::DecodingAhead<std::unique_ptr<Decoded>> decodingAhead;
     bool exitHookSet = false;
@@ -424,38 +406,6 @@ void convertLoaded(int fromRate, int toRate) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Sounds decoded before
-// ---------------------------------------------------------------------------
-
-// Fills in a new sound from the same bytes decoded before; false when they
-// were not, or nothing holds their samples any more.
-bool shareDecoded(const ByteView& bytes, std::size_t hash, Sound& sound) {
-    std::vector<DecodedBefore>& before = audio().decodedBefore;
-    std::erase_if(before, [](const DecodedBefore& entry) { return entry.samples.expired(); });
-    for (const DecodedBefore& entry : before) {
-        if (entry.data != bytes.data || entry.size != bytes.size || entry.hash != hash ||
-            entry.mixRate != audio().rate) {
-            continue;
-        }
-        sound.samples = entry.samples.lock();
-        sound.sourceRate = entry.sourceRate;
-        sound.sourceChannels = entry.sourceChannels;
-        sound.sourceFrames = entry.sourceFrames;
-        return sound.samples != nullptr;
-    }
-    return false;
-}
-
-void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound) {
-    std::vector<DecodedBefore>& before = audio().decodedBefore;
-    std::erase_if(before, [&](const DecodedBefore& entry) {
-        return entry.data == bytes.data && entry.size == bytes.size;
-    });
-    before.push_back(DecodedBefore{bytes.data, bytes.size, hash, audio().rate, sound.sourceRate,
-                                   sound.sourceChannels, sound.sourceFrames, sound.samples});
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -553,9 +503,6 @@ void decodeSoundAhead(ByteView bytes) {
     if (bytes.data == nullptr || !isOgg(bytes)) return;
     AudioState& state = audio();
     if (state.decodingAhead.started(bytes)) return;
-    // Still held from an earlier load: LoadSound shares that instead.
-    Sound held;
-    if (shareDecoded(bytes, contentKey(bytes), held)) return;
     static DecodesEndFirst ending;
     try {
         state.decodingAhead.add(bytes, std::async(std::launch::async, [bytes] {
@@ -637,12 +584,6 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     sound->loop = (flags & SOUND_LOOP) != 0;
 
     std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
-    const std::size_t hash = platform_internal::contentKey(bytes);
-    if (shareDecoded(bytes, hash, *sound)) {
-        state.loaded.push_back(sound);
-        return sound;
-    }
-
     Decoded decoded;
     bool ok = false;
     if (std::optional<std::unique_ptr<Decoded>> ahead = state.decodingAhead.take(bytes)) {
@@ -665,8 +606,6 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     sound->sourceRate = decoded.rate;
     sound->sourceChannels = decoded.channels;
     sound->sourceFrames = frames;
-
-    rememberDecoded(bytes, hash, *sound);
     state.loaded.push_back(sound);
     return sound;
 }
