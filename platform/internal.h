@@ -62,12 +62,6 @@ void drawInto(std::uint32_t* rows, std::ptrdiff_t pitch);
 // memory already stays as it is.
 void drawIntoOwnMemory();
 
-// --- Text (draw.cpp) ---------------------------------------------------------
-// Tests only: false makes DrawText place every character, even those wholly
-// outside the framebuffer, which it otherwise leaves out. The pixels are the
-// same either way.
-void leaveOutTextCells(bool allowed);
-
 // --- Backend selection and frames (window.cpp, headless.cpp) ---------------
 bool headlessActive();
 // Headless only: a drawing call of the frame being drawn (draw.cpp calls it
@@ -97,9 +91,6 @@ void startFrames(int rate);
 
 // How the window shows the finished frames, in the order tried (window.cpp).
 enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
-// Tests only: the paths listed are taken as impossible from the next opening
-// of the window on, as if the system could not make them.
-void refusePresentPaths(std::initializer_list<PresentPath> paths);
 // The path in use; kNone while no window is open.
 PresentPath presentPath();
 // The open window (tests read what it shows), or null.

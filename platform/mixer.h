@@ -71,10 +71,6 @@ std::int16_t limited(std::int32_t sum);
 // The samples a loaded sound holds (in the mix format), for tests.
 SampleData soundSamples(const SoundRef& sound);
 
-// Tests only: long Ogg Vorbis tracks are decoded in this many pieces side by
-// side (0, the default: as many as the machine has cores, within reason).
-void decodeInPieces(int pieces);
-
 // Converts interleaved signed 16-bit audio (1 or 2 channels) to the mix
 // format at `dstRate` (resample.cpp). Nothing when the layout is not one it
 // takes.

@@ -307,12 +307,6 @@ void CloseStream(const StreamRef& stream);
 StreamRef OpenRewrite(const std::string& path);
 bool CommitRewrite(const StreamRef& stream);
 
-namespace headless {
-// Tests only: every rewrite opened from now on writes this many bytes of its
-// file and then fails, as on a full disk; a negative count lifts the limit.
-void FailStreamWritesAfter(std::int64_t bytes);
-}  // namespace headless
-
 // Text to number: leading white space skipped, optional sign, "$" hex or "%"
 // binary or decimal digits up to the first non-digit, wrapping in the width;
 // no digits gives 0.

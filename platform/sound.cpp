@@ -36,6 +36,7 @@
 
 #include "internal.h"
 #include "mixer.h"
+#include "test_hooks.h"
 
 using platform_internal::SampleData;
 using platform_internal::Voice;

@@ -47,6 +47,7 @@
 #include <string>
 
 #include "internal.h"
+#include "test_hooks.h"
 
 // Xlib's display, which the game only passes along (endOnDisplayFailure).
 struct _XDisplay;

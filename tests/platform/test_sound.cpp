@@ -14,6 +14,7 @@
 #include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
+#include "test_hooks.h"
 
 namespace {
 
