@@ -114,7 +114,7 @@ void forgetAllKeys();
 // its events queued already). Called at the start of every query.
 void pumpEvents();
 
-// --- Audio device (sound.cpp) ------------------------------------------------
+// --- Audio device (audio_device.cpp) -----------------------------------------
 // Opens the audio device if there is one; without one every sound call still
 // works and nothing is heard.
 void audioOpen();

@@ -30,7 +30,7 @@ void leaveOutTextCells(bool allowed);
 // window on, as if the system could not make them.
 void refusePresentPaths(std::initializer_list<PresentPath> paths);
 
-// --- Sound (sound.cpp) --------------------------------------------------------
+// --- Sound (ogg_decoder.cpp) --------------------------------------------------
 // Long Ogg Vorbis tracks are decoded in this many pieces side by side (0, the
 // default: as many as the machine has cores, within reason).
 void decodeInPieces(int pieces);

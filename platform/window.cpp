@@ -30,7 +30,7 @@
 //
 // Relies on: SDL2 (video), Xlib as SDL opened it (its I/O and protocol error
 // handlers and its error texts, when SDL runs on X11), frame_memory.cpp
-// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory), sound.cpp
+// (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory), audio_device.cpp
 // (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
 // headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
