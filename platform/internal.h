@@ -88,6 +88,11 @@ void requestClose();
 // Frame pacing starts over from the clock's present time at this rate, with
 // no close request pending (Graphics, headless::Use; window.cpp).
 void startFrames(int rate);
+// Flip's wait: until the next frame's due time when `sync` is not 0 and the
+// rate above 0, else none; a late frame moves the due time to now.
+void waitForFrame(int sync);
+// Flip's note of when the frame was shown (lastFrameTiming).
+void frameShown();
 
 // How the window shows the finished frames, in the order tried (window.cpp).
 enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };

@@ -495,6 +495,26 @@ void startFrames(int rate) {
     closeRequested = false;
 }
 
+void waitForFrame(int sync) {
+    const std::int64_t now = clockNs();
+    std::int64_t due = now;
+    if (sync != 0 && pacing.rate > 0) {
+        due = nextDue();
+        if (due > now) {
+            sleepUntilNs(due);
+        } else {
+            // Late: shown at once, and the lost time is never made up.
+            pacing.dueNs = now;
+        }
+    }
+    lastTiming.dueNs = due;
+    lastTiming.handedNs = clockNs();
+}
+
+void frameShown() {
+    lastTiming.shownNs = clockNs();
+}
+
 void refusePresentPaths(std::initializer_list<PresentPath> paths) {
     refusedPaths = 0;
     for (PresentPath path : paths) refusedPaths |= 1u << static_cast<unsigned>(path);
@@ -536,28 +556,15 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
 // sync 0 presents at once, unpaced; any other value paces to the rate given
 // to Graphics (a rate of 0 or less means unpaced too).
 void Flip(int sync) {
-    using platform_internal::clockNs;
     const bool headless = platform_internal::headlessActive();
     if (!headless) stage();
-    const std::int64_t now = clockNs();
-    std::int64_t due = now;
-    if (sync != 0 && pacing.rate > 0) {
-        due = nextDue();
-        if (due > now) {
-            platform_internal::sleepUntilNs(due);
-        } else {
-            // Late: shown at once, and the lost time is never made up.
-            pacing.dueNs = now;
-        }
-    }
-    lastTiming.dueNs = due;
-    lastTiming.handedNs = clockNs();
+    platform_internal::waitForFrame(sync);
     if (headless) {
         platform_internal::headlessPresent();
     } else {
         show();
     }
-    lastTiming.shownNs = clockNs();
+    platform_internal::frameShown();
     if (!headless) chooseWhereToDraw();
 }
 
