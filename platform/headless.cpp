@@ -8,9 +8,10 @@
 // frame being drawn and of the last one presented; the rasterizer's
 // framebuffer, readable and savable as a PNG.
 //
-// Relies on: window.cpp (Flip's pacing calls headlessPresent; startFrames),
-// input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp (framebuffer,
-// resetDrawing), libpng for SavePng. The program never selects this backend.
+// Relies on: window.cpp (Flip calls headlessPresent), clock.cpp (startFrames,
+// requestClose), input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp
+// (framebuffer, resetDrawing), libpng for SavePng. The program never selects
+// this backend.
 #include <png.h>
 
 #include <cstdio>

@@ -72,34 +72,24 @@ void recordSound(const std::string& name);
 // Headless only: the frame is done; runs the key script (window.cpp's Flip).
 void headlessPresent();
 
+// --- Clock and frame pacing (clock.cpp) -------------------------------------
 // Monotonic nanoseconds: the real clock, or the virtual one (whole
 // milliseconds) when headless.
 std::int64_t clockNs();
 // Waits until the clock reads `deadline`; headless, the clock moves there
 // (rounded up to its next millisecond).
 void sleepUntilNs(std::int64_t deadline);
-// Runs action with stderr sent to /dev/null: the system libraries behind SDL
-// print their own complaints while they look for a display or a sound card,
-// and the game keeps quiet about what it can do without (window.cpp).
-bool withStderrMuted(const std::function<bool()>& action);
 // The window (or the headless script) was asked to close; AppTerminate
-// reports it once (window.cpp).
+// reports it once.
 void requestClose();
 // Frame pacing starts over from the clock's present time at this rate, with
-// no close request pending (Graphics, headless::Use; window.cpp).
+// no close request pending (Graphics, headless::Use).
 void startFrames(int rate);
 // Flip's wait: until the next frame's due time when `sync` is not 0 and the
 // rate above 0, else none; a late frame moves the due time to now.
 void waitForFrame(int sync);
 // Flip's note of when the frame was shown (lastFrameTiming).
 void frameShown();
-
-// How the window shows the finished frames, in the order tried (window.cpp).
-enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
-// The path in use; kNone while no window is open.
-PresentPath presentPath();
-// The open window (tests read what it shows), or null.
-SDL_Window* window();
 
 // When the last frame was due, when Flip handed it to the window after its
 // wait, and when the window had it (benchmarks measure the pacing with it).
@@ -109,6 +99,19 @@ struct FrameTiming {
     std::int64_t shownNs = 0;
 };
 FrameTiming lastFrameTiming();
+
+// --- Window (window.cpp) -------------------------------------------------------
+// Runs action with stderr sent to /dev/null: the system libraries behind SDL
+// print their own complaints while they look for a display or a sound card,
+// and the game keeps quiet about what it can do without.
+bool withStderrMuted(const std::function<bool()>& action);
+
+// How the window shows the finished frames, in the order tried.
+enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
+// The path in use; kNone while no window is open.
+PresentPath presentPath();
+// The open window (tests read what it shows), or null.
+SDL_Window* window();
 
 // --- Input (input.cpp) -------------------------------------------------------
 // Key events from the backend, in game key codes.
