@@ -81,9 +81,10 @@ void dropMedia() {
     }
 }
 
-// A fresh headless platform and the game's start-up.
-void startGame() {
-    headless::Use();
+// A fresh headless platform, its audio device at `deviceRate`, and the
+// game's start-up.
+void startGame(int deviceRate = 44100) {
+    headless::Use(deviceRate);
     trovik::startUp();
 }
 
@@ -162,17 +163,24 @@ BENCHMARK(BM_StartUpCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What a player waits for: from nothing decoded to the first title frame
 // presented (the loading screen, every load, the first frame's drawing, which
-// waits for the two pictures it shows if their decoding is still under way).
+// waits for the two pictures it shows if their decoding is still under way),
+// with a sound card at the music's own rate and with one at 48 kHz, to which
+// the music is converted as it loads.
 void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         dropMedia();
         state.ResumeTiming();
-        startGame();
+        startGame(static_cast<int>(state.range(0)));
         trovik::runFrame();
     }
 }
-BENCHMARK(BM_StartUpToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUpToFirstTitleFrame)
+    ->ArgName("deviceHz")
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The start-up's two big parts on their own.
 void BM_LoadImagesCold(benchmark::State& state) {

@@ -1,19 +1,22 @@
 // The audio device: SDL's audio device, or none, and the voices it plays.
 //
 // Features: the device opened at the mix format, its rate the one SDL gives
-// (the sounds loaded before it opens are brought to that rate); every voice
-// started mixed in SDL's audio callback; a silent game, saying nothing, when
-// no audio device opens; the device closed at the program's exit, after
-// its callback has finished.
+// (the sounds loaded before it opens are brought to that rate, and the
+// decodes ahead told it); every voice started mixed in SDL's audio callback;
+// a silent game, saying nothing, when no audio device opens; the device
+// closed at the program's exit, after its callback has finished. The
+// headless backend's device plays nothing and opens at the rate its tests
+// choose (44100 Hz unless they say otherwise).
 //
 // Relies on: SDL2 (audio), mixer.cpp (mixVoices), sound.cpp
-// (convertLoadedSounds), window.cpp (withStderrMuted), headless.cpp
+// (convertLoadedSounds, mixRateSettled), window.cpp (withStderrMuted), headless.cpp
 // (headlessActive: the headless backend opens no device).
 //
 // The mix format is the device's: signed 16-bit stereo at the rate SDL gave
 // the device, or 44100 Hz while no device is open.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "internal.h"
@@ -33,6 +36,7 @@ struct AudioDevice {
     std::vector<Voice> voices;  // touched by the callback: lock the device
     Limiter limiter;            // the callback's own
     bool exitHookSet = false;
+    int headlessRate = kDefaultMixRate;  // the headless device's
 };
 
 // Never destroyed: the audio thread may still be mixing while static objects
@@ -47,19 +51,16 @@ void audioCallback(void*, Uint8* stream, int length) {
               static_cast<std::size_t>(length) / sizeof(std::int16_t), audio().limiter);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Internal interface
-// ---------------------------------------------------------------------------
-
-int mixRate() {
-    return audio().rate;
+// The mix moves to a new rate, the loaded sounds with it.
+void mixAt(int rate) {
+    AudioDevice& state = audio();
+    if (rate == state.rate) return;
+    convertLoadedSounds(state.rate, rate);
+    state.rate = rate;
 }
 
-void audioOpen() {
+void openDevice() {
     AudioDevice& state = audio();
-    if (headlessActive() || state.device != 0) return;
     SDL_AudioSpec want{};
     want.freq = kDefaultMixRate;
     want.format = AUDIO_S16SYS;
@@ -83,10 +84,7 @@ void audioOpen() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    if (have.freq != state.rate) {
-        convertLoadedSounds(state.rate, have.freq);
-        state.rate = have.freq;
-    }
+    mixAt(have.freq);
     state.voices.reserve(64);
     state.device = device;
     SDL_PauseAudioDevice(device, 0);
@@ -96,6 +94,28 @@ void audioOpen() {
     }
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Internal interface
+// ---------------------------------------------------------------------------
+
+int mixRate() {
+    return audio().rate;
+}
+
+void audioOpen() {
+    AudioDevice& state = audio();
+    if (headlessActive()) {
+        // The headless device plays nothing: it only sets the mix rate.
+        mixAt(state.headlessRate);
+    } else if (state.device == 0) {
+        openDevice();
+    }
+    // Decodes ahead convert to it from here on.
+    mixRateSettled(state.rate);
+}
+
 void audioClose() {
     AudioDevice& state = audio();
     if (state.device == 0) return;
@@ -103,6 +123,12 @@ void audioClose() {
     state.device = 0;
     state.voices.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void useHeadlessAudio(int rate) {
+    audio().headlessRate = std::clamp(rate, static_cast<int>(kMinRate), static_cast<int>(kMaxRate));
+    // Closed until Graphics opens it: the mix rate is not settled before.
+    mixRateSettled(0);
 }
 
 void playVoice(Voice voice) {

@@ -124,9 +124,13 @@ void pumpEvents();
 
 // --- Audio device (audio_device.cpp) -----------------------------------------
 // Opens the audio device if there is one; without one every sound call still
-// works and nothing is heard.
+// works and nothing is heard. Headless, it opens the headless backend's
+// device, which plays nothing, at the rate useHeadlessAudio chose.
 void audioOpen();
 void audioClose();
+// The headless device, closed until the next audioOpen, opens at `rate`
+// (kMinRate to kMaxRate; headless::Use).
+void useHeadlessAudio(int rate);
 
 // Registering a built-in file means it is about to be loaded: pictures and
 // Ogg Vorbis tracks start decoding on threads of their own at once (other

@@ -84,11 +84,21 @@ SampleData soundSamples(const SoundRef& sound);
 // Brings every loaded sound from the old mix rate to the new one, before the
 // device starts playing at it, so that no voice holds them (sound.cpp).
 void convertLoadedSounds(int fromRate, int toRate);
+// The mix rate is settled at `rate`: the device has opened at it, or without
+// a device the mix stays at it, and the music decoded ahead is converted to
+// it; 0 while no device has opened since the backend was chosen (sound.cpp).
+void mixRateSettled(int rate);
 
 // Converts interleaved signed 16-bit audio (1 or 2 channels) to the mix
-// format at `dstRate` (resample.cpp). Nothing when the layout is not one it
-// takes.
+// format at `dstRate` (resample.cpp), in `pieces` side by side: the result is
+// the same, bit for bit, however many. Written into `into` when it has the
+// result's very size (memory made ready beforehand), else into new memory.
+// Nothing when the layout is not one it takes.
 std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* samples, std::size_t frames,
-                                                      int channels, int rate, int dstRate);
+                                                      int channels, int rate, int dstRate, int pieces = 1,
+                                                      std::vector<std::int16_t> into = {});
+// How many frames a sound `frames` long at `rate` has once converted to
+// `dstRate` (both above 0).
+std::size_t convertedFrames(std::size_t frames, int rate, int dstRate);
 
 }  // namespace platform_internal

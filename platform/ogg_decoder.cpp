@@ -9,7 +9,7 @@
 // that turns out damaged on the way. A decode still running as the program
 // ends stops at its next read of the file.
 //
-// Relies on: libvorbisfile + libogg.
+// Relies on: libvorbisfile + libogg, side_by_side.cpp (the pieces).
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -18,12 +18,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "mixer.h"
+#include "side_by_side.h"
 #include "sound_decoders.h"
-#include "test_hooks.h"
 
 namespace platform_internal {
 
@@ -161,12 +159,6 @@ bool decodeFrames(OggDecoder& decoder, ogg_int64_t from, ogg_int64_t to, int cha
     return true;
 }
 
-// A piece shorter than this is not worth a thread of its own.
-constexpr ogg_int64_t kMinPieceFrames = 4 * 44100;
-constexpr int kMaxPieces = 8;
-// Tests fix the number of pieces to reach their seams; 0 follows the cores.
-int fixedPieces = 0;
-
 }  // namespace
 
 bool isOgg(ByteView bytes) {
@@ -181,7 +173,7 @@ bool isOgg(ByteView bytes) {
 // A stream that does not say its length plainly (several links, a length
 // its size could not hold) or turns out damaged on the way takes the plain
 // decode.
-bool decodeOgg(ByteView bytes, Decoded& out) {
+bool decodeOgg(ByteView bytes, Decoded& out, const LayoutKnown& known) {
     OggDecoder first(bytes);
     if (!first.opened()) return false;
     const vorbis_info* info = ov_info(first.file(), -1);
@@ -194,48 +186,27 @@ bool decodeOgg(ByteView bytes, Decoded& out) {
         return decodeOggInOrder(bytes, out);
     }
     const int channels = info->channels;
-    int pieces = fixedPieces;
-    if (pieces <= 0) {
-        // The music decodes while the window opens and the pictures decode:
-        // a core is left to each.
-        pieces = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, kMaxPieces);
-        pieces = static_cast<int>(std::clamp<ogg_int64_t>(total / kMinPieceFrames, 1, pieces));
-    }
-    pieces = static_cast<int>(std::min<ogg_int64_t>(pieces, total));
+    const int pieces = piecesFor(total);
     out.channels = channels;
     out.rate = static_cast<int>(info->rate);
     if (decodingStopped) return false;  // the program is ending: not worth the buffer
+    if (known) known(static_cast<std::size_t>(total), channels, out.rate);
     out.samples.resize(static_cast<std::size_t>(total) * channels);
 
     std::vector<char> whole(pieces, 0);
-    auto decodePiece = [&](int k, OggDecoder& decoder) {
+    sideBySide(pieces, [&](int k) {
         const ogg_int64_t from = total * k / pieces, to = total * (k + 1) / pieces;
-        whole[k] = decodeFrames(decoder, from, to, channels, out.samples.data() + from * channels);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int k = 1; k < pieces; ++k) {
-            helpers.emplace_back([&, k] {
-                OggDecoder own(bytes);
-                decodePiece(k, own);
-            });
+        std::int16_t* into = out.samples.data() + from * channels;
+        if (k == 0) {
+            whole[k] = decodeFrames(first, from, to, channels, into);
+        } else {
+            OggDecoder own(bytes);
+            whole[k] = decodeFrames(own, from, to, channels, into);
         }
-    } catch (const std::system_error&) {
-        // No more threads to be had: this one decodes the rest.
-    }
-    decodePiece(0, first);
-    for (int k = static_cast<int>(helpers.size()) + 1; k < pieces; ++k) {
-        OggDecoder own(bytes);
-        decodePiece(k, own);
-    }
-    for (std::thread& helper : helpers) helper.join();
+    });
     if (std::all_of(whole.begin(), whole.end(), [](char ok) { return ok != 0; })) return true;
     std::vector<std::int16_t>().swap(out.samples);
     return decodeOggInOrder(bytes, out);
-}
-
-void decodeInPieces(int pieces) {
-    fixedPieces = pieces;
 }
 
 void stopDecoding() {

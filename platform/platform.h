@@ -334,8 +334,9 @@ inline constexpr int kHeight = 700;
 
 // Selects the headless backend and resets every platform state (keys, clock,
 // sound log, drawing state, frame count, registered files stay). Call before
-// Graphics.
-void Use();
+// Graphics, which opens the headless audio device: it plays nothing, and
+// runs at `audioRate` (1000 to 768000 Hz), as a sound card would.
+void Use(int audioRate = 44100);
 bool Active();
 
 // The framebuffer: kWidth x kHeight pixels, 0x00RRGGBB.

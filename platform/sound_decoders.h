@@ -4,7 +4,9 @@
 // includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform.h"
@@ -27,8 +29,12 @@ bool decodeWav(ByteView bytes, Decoded& out);
 // --- Ogg Vorbis (ogg_decoder.cpp) --------------------------------------------
 bool isOgg(ByteView bytes);
 // The whole stream, a long one in pieces side by side; false for a damaged
-// one, or when the program is ending.
-bool decodeOgg(ByteView bytes, Decoded& out);
+// one, or when the program is ending. `known`, when given, hears the
+// stream's length in frames, its channels and its rate before the pieces
+// start (never for a stream that takes the plain decode, whose length is
+// known only at its end).
+using LayoutKnown = std::function<void(std::size_t frames, int channels, int rate)>;
+bool decodeOgg(ByteView bytes, Decoded& out, const LayoutKnown& known = nullptr);
 // The program is ending: every decode still running stops at its next read
 // of the file (and gives nothing), so that waiting for it is short.
 void stopDecoding();

@@ -30,9 +30,10 @@ void leaveOutTextCells(bool allowed);
 // window on, as if the system could not make them.
 void refusePresentPaths(std::initializer_list<PresentPath> paths);
 
-// --- Sound (ogg_decoder.cpp) --------------------------------------------------
-// Long Ogg Vorbis tracks are decoded in this many pieces side by side (0, the
-// default: as many as the machine has cores, within reason).
+// --- Sound (side_by_side.cpp) ------------------------------------------------
+// Long Ogg Vorbis tracks are decoded, and converted to another mix rate, in
+// this many pieces side by side (0, the default: as many as the machine has
+// cores, within reason).
 void decodeInPieces(int pieces);
 
 // --- Files (streams.cpp) ------------------------------------------------------

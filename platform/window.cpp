@@ -457,8 +457,9 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
     if (!headless) {
         openWindow(width, height, depth);
         chooseWhereToDraw();
-        platform_internal::audioOpen();
     }
+    // The sound device, or the headless backend's.
+    platform_internal::audioOpen();
     // The first due time counts from the opening of the window.
     platform_internal::startFrames(rate);
 }
