@@ -190,8 +190,8 @@ bool decodeOgg(ByteView bytes, Decoded& out, const LayoutKnown& known) {
     out.channels = channels;
     out.rate = static_cast<int>(info->rate);
     if (decodingStopped) return false;  // the program is ending: not worth the buffer
-    if (known) known(static_cast<std::size_t>(total), channels, out.rate);
     out.samples.resize(static_cast<std::size_t>(total) * channels);
+    if (known) known(static_cast<std::size_t>(total), channels, out.rate);
 
     std::vector<char> whole(pieces, 0);
     sideBySide(pieces, [&](int k) {
