@@ -128,8 +128,7 @@ std::string registerCopy(const std::string& path) {
     return media_bytes::registerAt("copy/" + path, media_bytes::keep(media_bytes::sourceFile(path)));
 }
 
-// Once decoded, a built-in file's pages are handed back to the system; read
-// again, they are the file as built.
+// Read again after its decode, a built-in file is the file as built.
 void expectBuiltInBytesIntact(const std::string& path) {
     const ByteView bytes = IncbinFind("incbin::" + path);
     const media_bytes::Bytes file = media_bytes::sourceFile(path);
