@@ -174,6 +174,9 @@ void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
         startGame(static_cast<int>(state.range(0)));
         trovik::runFrame();
     }
+    // Nothing at another rate is left for the benchmarks that follow to
+    // convert back when they open the device at 44.1 kHz.
+    dropMedia();
 }
 BENCHMARK(BM_StartUpToFirstTitleFrame)
     ->ArgName("deviceHz")
