@@ -21,6 +21,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "raster.h"
+#include "test_hooks.h"
 
 namespace {
 

@@ -2,11 +2,6 @@
 // apart), a title frame, a busy play frame against the 60 Hz frame budget,
 // and the process's memory after the start-up.
 //
-// Start-up comes twice: cold, as the program starts (nothing decoded yet),
-// and again, as every game test after the first starts (the pictures and
-// sounds of the previous start-up are still held, so the loaders share
-// what they decoded then).
-//
 // The busy play frame: a run at level 40 (an enemy every frame from then on),
 // started with several dozen enemies of every kind, sparks, discs, texts and
 // items, all made by the game's own routines, and a clock long enough for
@@ -52,8 +47,8 @@ double procStatusMegabytes(const char* key) {
     return 0;
 }
 
-// Lets go of every picture and sound, so that the next load decodes afresh,
-// as the program's one start-up does.
+// Lets go of every picture and sound, so that the next start-up holds only
+// its own, as the program's one start-up does.
 void dropMedia() {
     for (ImageRef* image : {&trovik::imageBulletPlayer,
                             &trovik::imagePlayer,
@@ -85,9 +80,10 @@ void dropMedia() {
     }
 }
 
-// A fresh headless platform and the game's start-up.
-void startGame() {
-    headless::Use();
+// A fresh headless platform, its audio device at `deviceRate`, and the
+// game's start-up.
+void startGame(int deviceRate = 44100) {
+    headless::Use(deviceRate);
     trovik::startUp();
 }
 
@@ -148,29 +144,31 @@ void BM_StartUpCold(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Every test's start-up after the first: the previous pictures and sounds are
-// still held when the new ones load.
-void BM_StartUpAgain(benchmark::State& state) {
-    startGame();
-    for (auto _ : state) startGame();
-}
-BENCHMARK(BM_StartUpAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // What a player waits for: from nothing decoded to the first title frame
 // presented (the loading screen, every load, the first frame's drawing, which
-// waits for the two pictures it shows if their decoding is still under way).
+// waits for the two pictures it shows if their decoding is still under way),
+// with a sound card at the music's own rate and with one at 48 kHz, to which
+// the music is converted as it loads.
 void BM_StartUpToFirstTitleFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         dropMedia();
         state.ResumeTiming();
-        startGame();
+        startGame(static_cast<int>(state.range(0)));
         trovik::runFrame();
     }
+    // Nothing at another rate is left for the benchmarks that follow to
+    // convert back when they open the device at 44.1 kHz.
+    dropMedia();
 }
-BENCHMARK(BM_StartUpToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUpToFirstTitleFrame)
+    ->ArgName("deviceHz")
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
-// The start-up's two big parts on their own, cold: nothing held from before.
+// The start-up's two big parts on their own.
 void BM_LoadImagesCold(benchmark::State& state) {
     startGame();
     for (auto _ : state) {
@@ -192,19 +190,6 @@ void BM_LoadSoundsCold(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadSoundsCold)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// And again, as in every test's start-up after the first.
-void BM_LoadImagesAgain(benchmark::State& state) {
-    startGame();
-    for (auto _ : state) trovik::loadImages();
-}
-BENCHMARK(BM_LoadImagesAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_LoadSoundsAgain(benchmark::State& state) {
-    startGame();
-    for (auto _ : state) trovik::loadSounds();
-}
-BENCHMARK(BM_LoadSoundsAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---------------------------------------------------------------------------
 // Frames

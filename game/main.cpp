@@ -25,11 +25,18 @@ std::int32_t gameState = stateTitle;
 std::shared_ptr<tPlayer> player;
 
 void startUp() {
+    registerEmbeddedFiles();  // their decoding starts at once
+    showLoadingScreen();
+    loadImages();
+    loadSounds();
+    finishStartUp();
+}
+
+void showLoadingScreen() {
     // A fresh program begins on the title with the logo upright.
     gameState = stateTitle;
     logoRotation = 0;
 
-    registerEmbeddedFiles();
     AppTitle = "TROVIK";  // Graphics takes the caption from here
     SeedRnd(MilliSecs());
     Graphics(gx, gy, 0, 60, 0);
@@ -44,9 +51,9 @@ void startUp() {
     DrawText("LOADING...", 100, 300);
     SetColor(255, 255, 255);
     Flip(-1);
+}
 
-    loadImages();
-    loadSounds();
+void finishStartUp() {
     createScoreLists();
     player = std::make_shared<tPlayer>();
 

@@ -26,6 +26,11 @@ int main();
 
 // The two halves of main, for tests that step frames themselves.
 void startUp();
+// The start-up's steps, in its order: registerEmbeddedFiles (media.h), then
+// the window with the loading screen on it, loadImages and loadSounds
+// (media.h), and then the score table, the ship, the backdrop and the music.
+void showLoadingScreen();
+void finishStartUp();
 // One pass of the frame loop; false when the loop ends.
 bool runFrame();
 // The play screen's frame.

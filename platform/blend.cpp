@@ -9,6 +9,7 @@
 //
 // Relies on: blend.h, raster.h (the picture's bordered premultiplied copy).
 #include "blend.h"
+#include "test_hooks.h"
 
 #include <algorithm>
 #include <cmath>

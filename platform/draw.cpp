@@ -23,6 +23,7 @@
 #include "draw_record.h"
 #include "internal.h"
 #include "raster.h"
+#include "test_hooks.h"
 
 namespace {
 

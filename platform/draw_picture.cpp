@@ -30,6 +30,7 @@
 #include "blend_sse2.h"
 #include "internal.h"
 #include "raster.h"
+#include "test_hooks.h"
 
 namespace platform_internal {
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "test_hooks.h"
 #include "worker_pool.h"
 
 namespace platform_internal {

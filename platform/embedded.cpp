@@ -3,8 +3,7 @@
 // Features: the build's generated table hands every file under assets/ to
 // AddBuiltInFiles before main runs; the program then registers the ones it
 // uses with Incbin(path), and tests register bytes of their own with
-// IncbinBytes. Loaders look a locator up with IncbinFind and know built-in
-// bytes by their place (they are part of the program and never change).
+// IncbinBytes. Loaders look a locator up with IncbinFind.
 // A built-in file's pages stay where the program's file put them: they are
 // in the system's page cache either way, so handing them back early would
 // free nothing.
@@ -16,7 +15,6 @@
 #include <malloc.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,27 +89,6 @@ ByteView IncbinFind(std::string_view locator) {
 // ---------------------------------------------------------------------------
 
 namespace platform_internal {
-
-namespace {
-
-bool builtIn(ByteView bytes) {
-    if (bytes.data == nullptr) return false;
-    for (const auto& [path, file] : registry().builtIn) {
-        if (bytes.data >= file.data && bytes.size <= file.size &&
-            static_cast<std::size_t>(bytes.data - file.data) <= file.size - bytes.size) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-std::size_t contentKey(ByteView bytes) {
-    if (bytes.data == nullptr || builtIn(bytes)) return 0;
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
-}
 
 void returnScratchMemory() {
 #ifdef __GLIBC__

@@ -6,12 +6,14 @@
 // (OnFlip) that presses and releases keys, loses and regains focus and asks
 // to close; a record of every sound played and of every drawing call of the
 // frame being drawn and of the last one presented; the rasterizer's
-// framebuffer, readable and savable as a PNG.
+// framebuffer, readable and savable as a PNG; an audio device that plays
+// nothing, at the rate a test chooses.
 //
-// Relies on: window.cpp (Flip's pacing calls headlessPresent; startFrames),
-// input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp (framebuffer, which
-// waits for the recorded drawing calls, and resetDrawing), draw_record.cpp
-// (stopDrawingThreads), libpng for SavePng. The program never selects this backend.
+// Relies on: window.cpp (Flip calls headlessPresent), clock.cpp (startFrames,
+// requestClose), input.cpp (keyEvent, forgetAllKeys), frame_memory.cpp
+// (framebuffer, which waits for the recorded drawing calls, and resetDrawing),
+// draw_record.cpp (stopDrawingThreads), audio_device.cpp (useHeadlessAudio),
+// libpng for SavePng. The program never selects this backend.
 #include <png.h>
 
 #include <cstdio>
@@ -79,7 +81,7 @@ void headlessPresent() {
 
 namespace headless {
 
-void Use() {
+void Use(int audioRate) {
     // A fresh start: no drawing thread outlives the platform a test opened.
     platform_internal::stopDrawingThreads();
     HeadlessState& s = state();
@@ -94,6 +96,7 @@ void Use() {
     platform_internal::forgetAllKeys();
     platform_internal::resetDrawing(kWidth, kHeight);
     platform_internal::startFrames(60);
+    platform_internal::useHeadlessAudio(audioRate);
 }
 
 bool Active() {

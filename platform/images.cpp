@@ -13,10 +13,9 @@
 // decoded ahead, one after another on a thread of their own, from the moment
 // the program registers them, so that LoadImage mostly finds its picture
 // done; that thread is joined before the program's statics go (at its exit
-// too, which can come while it still decodes). The same bytes loaded again
-// are copied from the picture they gave last time.
+// too, which can come while it still decodes).
 //
-// Relies on: libpng, embedded.cpp (IncbinFind, contentKey), draw.cpp
+// Relies on: libpng, embedded.cpp (IncbinFind, returnScratchMemory), draw.cpp
 // (autoMidHandle).
 #include <png.h>
 
@@ -314,43 +313,6 @@ void finishImage(Image& image) {
 
 namespace {
 
-// A picture decoded before (or copied from one), while it is still held. Every game test starts
-// the game again in the one process and loads the same built-in bytes:
-// copying the pixels and the rasterizer's forms of them costs far less than
-// inflating the PNG again. The bytes are known by where they are and how
-// many, and a hash of them in case the caller wrote new bytes in the same
-// place. Loaded pictures are never written to, so the copy is what the file
-// decodes to; name, handle and filtering are each load's own.
-struct DecodedBefore {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t hash = 0;
-    bool masked = false;
-    std::weak_ptr<Image> image;
-};
-
-std::vector<DecodedBefore>& decodedBefore() {
-    static std::vector<DecodedBefore> pictures;
-    return pictures;
-}
-
-ImageRef heldPicture(const ByteView& bytes, std::size_t hash, bool masked) {
-    std::erase_if(decodedBefore(), [](const DecodedBefore& entry) { return entry.image.expired(); });
-    for (const DecodedBefore& entry : decodedBefore()) {
-        if (entry.data == bytes.data && entry.size == bytes.size && entry.hash == hash &&
-            entry.masked == masked)
-            return entry.image.lock();
-    }
-    return nullptr;
-}
-
-void rememberPicture(const ByteView& bytes, std::size_t hash, bool masked, const ImageRef& image) {
-    std::erase_if(decodedBefore(), [&](const DecodedBefore& entry) {
-        return entry.data == bytes.data && entry.size == bytes.size && entry.masked == masked;
-    });
-    decodedBefore().push_back(DecodedBefore{bytes.data, bytes.size, hash, masked, image});
-}
-
 // A picture decoded into the rasterizer's forms; null pixels when the file
 // is damaged. Name, handle and filtering are set by LoadImage.
 struct DecodedPicture {
@@ -468,25 +430,17 @@ ImageRef LoadImage(const std::string& locator, int flags) {
     const ByteView bytes = IncbinFind(locator);
     if (bytes.data == nullptr) return nullptr;
     const bool masked = (flags & MASKEDIMAGE) != 0;
-    const std::size_t key = platform_internal::contentKey(bytes);
-    ImageRef image;
-    if (const ImageRef held = heldPicture(bytes, key, masked)) {
-        image = std::make_shared<Image>(*held);
-    } else {
-        std::optional<DecodedPicture> decoded = ahead().decoding.take(bytes);
-        // Decoded ahead as stored: a masked picture without alpha needs its own.
-        if (!decoded || (masked && decoded->pixels && !decoded->hasAlpha)) {
-            decoded = decodePicture(bytes, masked);
-        }
-        image = decoded->pixels;
+    std::optional<DecodedPicture> decoded = ahead().decoding.take(bytes);
+    // Decoded ahead as stored: a masked picture without alpha needs its own.
+    if (!decoded || (masked && decoded->pixels && !decoded->hasAlpha)) {
+        decoded = decodePicture(bytes, masked);
     }
     ahead().joinIfDone();
+    const ImageRef image = decoded->pixels;
     if (!image) return nullptr;
     image->name = locator;
     placeHandle(*image);
     image->filtered = (flags & FILTEREDIMAGE) != 0;
-    // The newest copy is the one most likely to be held next time.
-    rememberPicture(bytes, key, masked, image);
     return image;
 }
 
@@ -513,9 +467,7 @@ namespace platform_internal {
 
 void decodePictureAhead(ByteView bytes) {
     if (bytes.data == nullptr || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return;
-    const std::size_t key = contentKey(bytes);
-    if (ahead().decoding.started(bytes) || heldPicture(bytes, key, true) || heldPicture(bytes, key, false))
-        return;
+    if (ahead().decoding.started(bytes)) return;
     ahead().add(bytes);
 }
 

@@ -6,7 +6,7 @@
 // loses or regains the focus. Game key codes: 32 Space, 27 Escape, 38 Up,
 // 40 Down, 48-57 the digits, 65-90 the letters (80 P).
 //
-// Relies on: SDL2 events (window backend), window.cpp (requestClose), the
+// Relies on: SDL2 events (window backend), clock.cpp (requestClose), the
 // headless script, which calls keyEvent and forgetAllKeys directly.
 #include <SDL.h>
 

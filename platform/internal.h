@@ -78,23 +78,9 @@ void drawIntoOwnMemory();
 // Flip, and everything that reads the frame or hands it over (framebuffer),
 // waits here first.
 void finishDrawing();
-// Tests and benchmarks: paint on this many threads from now on, the calling
-// one among them (0: as many as the machine gives, the default; 1 paints
-// every call at once, as it is made). The recorded calls are painted first
-// and the threads running are joined.
-void setDrawingThreads(int threads);
-// Tests: every frame is shared out in bands, however light; otherwise a
-// light frame (the title's) is painted on the calling thread alone.
-void shareOutEveryFrame(bool always);
 // Joins the drawing threads, once the recorded calls are painted; they start
 // again when a frame needs them (the headless backend's reset calls it).
 void stopDrawingThreads();
-
-// --- Text (draw.cpp) ---------------------------------------------------------
-// Tests only: false makes DrawText place every character, even those wholly
-// outside the framebuffer, which it otherwise leaves out. The pixels are the
-// same either way.
-void leaveOutTextCells(bool allowed);
 
 // --- Backend selection and frames (window.cpp, headless.cpp) ---------------
 bool headlessActive();
@@ -106,32 +92,24 @@ void recordSound(const std::string& name);
 // Headless only: the frame is done; runs the key script (window.cpp's Flip).
 void headlessPresent();
 
+// --- Clock and frame pacing (clock.cpp) -------------------------------------
 // Monotonic nanoseconds: the real clock, or the virtual one (whole
 // milliseconds) when headless.
 std::int64_t clockNs();
 // Waits until the clock reads `deadline`; headless, the clock moves there
 // (rounded up to its next millisecond).
 void sleepUntilNs(std::int64_t deadline);
-// Runs action with stderr sent to /dev/null: the system libraries behind SDL
-// print their own complaints while they look for a display or a sound card,
-// and the game keeps quiet about what it can do without (window.cpp).
-bool withStderrMuted(const std::function<bool()>& action);
 // The window (or the headless script) was asked to close; AppTerminate
-// reports it once (window.cpp).
+// reports it once.
 void requestClose();
 // Frame pacing starts over from the clock's present time at this rate, with
-// no close request pending (Graphics, headless::Use; window.cpp).
+// no close request pending (Graphics, headless::Use).
 void startFrames(int rate);
-
-// How the window shows the finished frames, in the order tried (window.cpp).
-enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
-// Tests only: the paths listed are taken as impossible from the next opening
-// of the window on, as if the system could not make them.
-void refusePresentPaths(std::initializer_list<PresentPath> paths);
-// The path in use; kNone while no window is open.
-PresentPath presentPath();
-// The open window (tests read what it shows), or null.
-SDL_Window* window();
+// Flip's wait: until the next frame's due time when `sync` is not 0 and the
+// rate above 0, else none; a late frame moves the due time to now.
+void waitForFrame(int sync);
+// Flip's note of when the frame was shown (lastFrameTiming).
+void frameShown();
 
 // When the last frame was due, when Flip handed it to the window after its
 // wait, and when the window had it (benchmarks measure the pacing with it).
@@ -142,6 +120,19 @@ struct FrameTiming {
 };
 FrameTiming lastFrameTiming();
 
+// --- Window (window.cpp) -------------------------------------------------------
+// Runs action with stderr sent to /dev/null: the system libraries behind SDL
+// print their own complaints while they look for a display or a sound card,
+// and the game keeps quiet about what it can do without.
+bool withStderrMuted(const std::function<bool()>& action);
+
+// How the window shows the finished frames, in the order tried.
+enum class PresentPath { kNone, kWindowSurface, kSoftwareRenderer, kRenderer };
+// The path in use; kNone while no window is open.
+PresentPath presentPath();
+// The open window (tests read what it shows), or null.
+SDL_Window* window();
+
 // --- Input (input.cpp) -------------------------------------------------------
 // Key events from the backend, in game key codes.
 void keyEvent(int key, bool down);
@@ -151,17 +142,15 @@ void forgetAllKeys();
 // its events queued already). Called at the start of every query.
 void pumpEvents();
 
-// --- Embedded files (embedded.cpp) -----------------------------------------
-// What the loaders' caches know bytes by, with their place and size: 0 for
-// the built-in files, which are part of the program and never change (so
-// they are never read for it), a hash of the content for anything else.
-std::size_t contentKey(ByteView bytes);
-
-// --- Audio device (sound.cpp) ------------------------------------------------
+// --- Audio device (audio_device.cpp) -----------------------------------------
 // Opens the audio device if there is one; without one every sound call still
-// works and nothing is heard.
+// works and nothing is heard. Headless, it opens the headless backend's
+// device, which plays nothing, at the rate useHeadlessAudio chose.
 void audioOpen();
 void audioClose();
+// The headless device, closed until the next audioOpen, opens at `rate`
+// (kMinRate to kMaxRate; headless::Use).
+void useHeadlessAudio(int rate);
 
 // Registering a built-in file means it is about to be loaded: pictures and
 // Ogg Vorbis tracks start decoding on threads of their own at once (other

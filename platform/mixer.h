@@ -1,5 +1,6 @@
-// The voice mixer and the sound data behind it, shared by sound.cpp and its
-// tests; the game never includes this.
+// The voice mixer and the sound data behind it, shared by the sound sources
+// (sound.cpp, mixer.cpp, audio_device.cpp, resample.cpp, the decoders) and
+// their tests; the game never includes this.
 //
 // The mixer is a pure function over a list of voices so that it can be
 // exercised without an audio device: the audio callback is a thin wrapper
@@ -27,10 +28,17 @@
 namespace platform_internal {
 
 // The format every sound is held in: interleaved signed 16-bit stereo at
-// mixRate() frames per second (the opened device's rate, else 44100).
+// mixRate() frames per second (the opened device's rate, else 44100;
+// audio_device.cpp).
 inline constexpr int kMixChannels = 2;
 inline constexpr int kDefaultMixRate = 44100;
 int mixRate();
+
+// Rates outside this range, a file's or a device's, are taken as damage:
+// converting from or to them would mean absurd amounts of memory or nothing
+// audible.
+inline constexpr std::uint32_t kMinRate = 1000;
+inline constexpr std::uint32_t kMaxRate = 768000;
 
 inline constexpr float kMixGain = 0.7071f;               // -3 dB on every voice
 inline constexpr float kLimiterKnee = 0.75f * 32768;     // -2.5 dBFS
@@ -49,8 +57,11 @@ struct Voice {
 };
 
 // A new voice playing the sound from its start; no samples for a sound that
-// cannot play.
+// cannot play (sound.cpp).
 Voice startVoice(const SoundRef& sound);
+// The device plays the voice alongside all that plays; without a device, or
+// without samples, nothing happens (audio_device.cpp).
+void playVoice(Voice voice);
 
 // How far the limiter has turned the mix down (1: not at all); it carries
 // over from one buffer to the next.
@@ -70,15 +81,24 @@ std::int16_t limited(std::int32_t sum);
 
 // The samples a loaded sound holds (in the mix format), for tests.
 SampleData soundSamples(const SoundRef& sound);
-
-// Tests only: long Ogg Vorbis tracks are decoded in this many pieces side by
-// side (0, the default: as many as the machine has cores, within reason).
-void decodeInPieces(int pieces);
+// Brings every loaded sound from the old mix rate to the new one, before the
+// device starts playing at it, so that no voice holds them (sound.cpp).
+void convertLoadedSounds(int fromRate, int toRate);
+// The mix rate is settled at `rate`: the device has opened at it, or without
+// a device the mix stays at it, and the music decoded ahead is converted to
+// it; 0 while no device has opened since the backend was chosen (sound.cpp).
+void mixRateSettled(int rate);
 
 // Converts interleaved signed 16-bit audio (1 or 2 channels) to the mix
-// format at `dstRate` (resample.cpp). Nothing when the layout is not one it
-// takes.
+// format at `dstRate` (resample.cpp), in `pieces` side by side: the result is
+// the same, bit for bit, however many. Written into `into` when it has the
+// result's very size (memory made ready beforehand), else into new memory.
+// Nothing when the layout is not one it takes.
 std::optional<std::vector<std::int16_t>> convertToMix(const std::int16_t* samples, std::size_t frames,
-                                                      int channels, int rate, int dstRate);
+                                                      int channels, int rate, int dstRate, int pieces = 1,
+                                                      std::vector<std::int16_t> into = {});
+// How many frames a sound `frames` long at `rate` has once converted to
+// `dstRate` (both above 0).
+std::size_t convertedFrames(std::size_t frames, int rate, int dstRate);
 
 }  // namespace platform_internal

@@ -307,12 +307,6 @@ void CloseStream(const StreamRef& stream);
 StreamRef OpenRewrite(const std::string& path);
 bool CommitRewrite(const StreamRef& stream);
 
-namespace headless {
-// Tests only: every rewrite opened from now on writes this many bytes of its
-// file and then fails, as on a full disk; a negative count lifts the limit.
-void FailStreamWritesAfter(std::int64_t bytes);
-}  // namespace headless
-
 // Text to number: leading white space skipped, optional sign, "$" hex or "%"
 // binary or decimal digits up to the first non-digit, wrapping in the width;
 // no digits gives 0.
@@ -340,8 +334,9 @@ inline constexpr int kHeight = 700;
 
 // Selects the headless backend and resets every platform state (keys, clock,
 // sound log, drawing state, frame count, registered files stay). Call before
-// Graphics.
-void Use();
+// Graphics, which opens the headless audio device: it plays nothing, and
+// runs at `audioRate` (1000 to 768000 Hz), as a sound card would.
+void Use(int audioRate = 44100);
 bool Active();
 
 // The framebuffer: kWidth x kHeight pixels, 0x00RRGGBB.

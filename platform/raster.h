@@ -30,14 +30,6 @@ inline Rows commonRows(Rows a, Rows b) {
     return {a.first > b.first ? a.first : b.first, a.last < b.last ? a.last : b.last};
 }
 
-// Tests only: false keeps the rasterizer off its AVX2 loops, so the SSE2 ones,
-// which machines without AVX2 run, are checked on any machine. Results are the
-// same either way.
-void useWideVectors(bool allowed);
-// Tests only: false makes smoothed pictures go through their clear areas
-// pixel by pixel (see the clear map below). Results are the same either way.
-void skipClearCells(bool allowed);
-
 // --- The drawing state (draw.cpp) --------------------------------------------
 
 // What the Set calls leave in force for the drawing calls that follow.

@@ -1,43 +1,35 @@
-// Sound: loading, the voice mixer and the audio device.
+// Sounds: loading them, and playing them.
 //
 // Features: WAV (16-bit PCM, mono or stereo, any rate) and Ogg Vorbis (the
 // music) decoded whole at load time from the program's built-in files and
-// converted once to the mix format, the same bytes loaded again sharing what
-// they decoded to; a long Ogg Vorbis track is decoded in pieces side by side
-// on the machine's cores, straight into one buffer of its exact length, so
-// that the start-up waits a fraction of a plain decode (a decode ahead is
-// stopped and waited for before the program's statics go); a voice per
-// PlaySound, mixed with headroom in SDL's audio callback; a silent game when
-// no audio device opens; the headless backend's record of the sounds played.
+// converted once to the mix format, a long sound in pieces side by side; a
+// built-in Ogg Vorbis track decoded ahead, from the moment the program
+// registers it, and converted, as soon as the device has opened, to the
+// device's rate, so that LoadSound mostly finds it done (a decode ahead is
+// stopped and waited for before the program's statics go); the loaded
+// sounds brought to a new mix rate when the device opens at one; a voice per
+// PlaySound; the headless backend's record of the sounds played.
 //
-// Dependencies: SDL2 (audio device), libvorbisfile + libogg (Ogg Vorbis),
-// resample.cpp (convertToMix), embedded.cpp (IncbinFind, contentKey), the
-// backend selection (headlessActive, recordSound).
+// Relies on: wav_decoder.cpp and ogg_decoder.cpp (the decoders),
+// resample.cpp (convertToMix), side_by_side.cpp (the pieces),
+// audio_device.cpp (mixRate, playVoice; it settles the mix rate as it
+// opens), embedded.cpp (IncbinFind, returnScratchMemory), the backend
+// selection (headlessActive, recordSound).
 //
-// The mix format is the device's: signed 16-bit stereo at the rate SDL gave
-// the device, or 44100 Hz while no device is open. Sounds loaded before the
-// device opens are converted again when it opens at another rate, so the
-// order of loading and Graphics does not matter (the game loads after
-// Graphics, where this never happens).
-#include <SDL.h>
-#include <vorbis/vorbisfile.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
+// Sounds loaded before the device opens are converted again when it opens
+// at another rate, so the order of loading and Graphics does not matter
+// (the game loads after Graphics, where this never happens).
+#include <condition_variable>
 #include <future>
-#include <string_view>
+#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "internal.h"
 #include "mixer.h"
+#include "side_by_side.h"
+#include "sound_decoders.h"
 
+using platform_internal::Decoded;
 using platform_internal::SampleData;
 using platform_internal::Voice;
 
@@ -56,60 +48,37 @@ struct Sound {
 
 namespace {
 
-// A file's own audio, interleaved signed 16-bit.
-struct Decoded {
+// A file's audio in the mix format at `rate`, and what the file held.
+struct MixReady {
     std::vector<std::int16_t> samples;
-    int channels = 0;
     int rate = 0;
-};
-
-// A file decoded before, while some sound still holds its samples. Every
-// game test starts the game again in the one process and loads the same
-// built-in bytes, so a load of the same bytes shares those samples instead
-// (samples are never written to; a new mix rate replaces them). The bytes
-// are known by where they are, how many, and their contentKey.
-struct DecodedBefore {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t hash = 0;
-    int mixRate = 0;
     int sourceRate = 0;
     int sourceChannels = 0;
     std::size_t sourceFrames = 0;
-    std::weak_ptr<const std::vector<std::int16_t>> samples;
 };
-
-// Rates outside this range are taken as a damaged header: converting from
-// them would mean absurd amounts of memory or nothing audible.
-constexpr std::uint32_t kMinRate = 1000;
-constexpr std::uint32_t kMaxRate = 768000;
 
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
 
-struct AudioState {
-    SDL_AudioDeviceID device = 0;
-    int rate = platform_internal::kDefaultMixRate;
-    std::vector<Voice> voices;                 // touched by the callback: lock the device
-    platform_internal::Limiter limiter;        // the callback's own
+struct Sounds {
     std::vector<std::weak_ptr<Sound>> loaded;  // to convert again when the rate changes
-    std::vector<DecodedBefore> decodedBefore;
     // Built-in files decoding ahead of their LoadSound; null when damaged.
-    platform_internal::DecodingAhead<std::unique_ptr<Decoded>> decodingAhead;
-    bool exitHookSet = false;
+    platform_internal::DecodingAhead<std::unique_ptr<MixReady>> decodingAhead;
+    // The mix rate the decodes ahead convert to, once it is settled (0
+    // before), and whether the program is ending; shared with their threads.
+    std::mutex rateLock;
+    std::condition_variable rateSettled;
+    int settledRate = 0;
+    bool ending = false;
 };
 
-// Never destroyed: the audio thread may still be mixing while static objects
-// are torn down at exit.
-AudioState& audio() {
-    static AudioState* state = new AudioState;
+// Never destroyed, like the device, which converts the loaded sounds as it
+// opens.
+Sounds& sounds() {
+    static Sounds* state = new Sounds;
     return *state;
 }
-
-// Set as the program ends: a decode still running stops at its next read of
-// the file, so that waiting for it is short.
-std::atomic<bool> decodingStopped{false};
 
 // Made with the first decode ahead, so that at the program's end it goes
 // before whatever was made earlier (the registry of built-in files among
@@ -117,343 +86,74 @@ std::atomic<bool> decodingStopped{false};
 // as if joined.
 struct DecodesEndFirst {
     ~DecodesEndFirst() {
-        decodingStopped = true;
-        audio().decodingAhead.waitForAll();
-    }
-};
-
-// ---------------------------------------------------------------------------
-// WAV
-// ---------------------------------------------------------------------------
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-bool isWav(ByteView bytes) {
-    return bytes.size >= 12 && std::memcmp(bytes.data, "RIFF", 4) == 0 &&
-           std::memcmp(bytes.data + 8, "WAVE", 4) == 0;
-}
-
-// Walks the chunks in whatever order they stand, taking 'fmt ' and 'data'
-// and passing over everything else. The RIFF size is not trusted; the bytes
-// we hold are. A 'fmt ' or 'data' chunk cut short is a damaged file; any other
-// chunk cut short after both are found is a damaged tail and is ignored.
-bool decodeWav(ByteView bytes, Decoded& out) {
-    const std::uint8_t* fmt = nullptr;
-    std::size_t fmtSize = 0;
-    const std::uint8_t* data = nullptr;
-    std::size_t dataSize = 0;
-
-    std::size_t at = 12;
-    while (bytes.size - at >= 8) {
-        const std::uint8_t* header = bytes.data + at;
-        const std::size_t size = le32(header + 4);
-        const std::size_t body = at + 8;
-        const bool isFmt = std::memcmp(header, "fmt ", 4) == 0;
-        const bool isData = std::memcmp(header, "data", 4) == 0;
-        if (size > bytes.size - body) {
-            if (isFmt || isData) return false;
-            break;
+        Sounds& state = sounds();
+        {
+            const std::lock_guard lock(state.rateLock);
+            state.ending = true;
         }
-        if (isFmt && !fmt) {
-            fmt = bytes.data + body;
-            fmtSize = size;
-        } else if (isData && !data) {
-            data = bytes.data + body;
-            dataSize = size;
-        }
-        // Chunks are padded to an even length; the pad byte may be missing
-        // after the last chunk.
-        const std::size_t next = size + (size & 1);
-        if (next > bytes.size - body) break;
-        at = body + next;
+        state.rateSettled.notify_all();
+        platform_internal::stopDecoding();
+        state.decodingAhead.waitForAll();
     }
-    if (!fmt || !data || fmtSize < 16) return false;
-
-    const std::uint16_t tag = le16(fmt);
-    const std::uint16_t channels = le16(fmt + 2);
-    const std::uint32_t rate = le32(fmt + 4);
-    const std::uint16_t bits = le16(fmt + 14);
-    // WAVE_FORMAT_EXTENSIBLE carries the real format in its sub-format.
-    const bool pcm = tag == 1 || (tag == 0xFFFE && fmtSize >= 26 && le16(fmt + 24) == 1);
-    if (!pcm || bits != 16 || channels < 1 || channels > 2 || rate < kMinRate || rate > kMaxRate) {
-        return false;
-    }
-
-    // A partial frame at the end is dropped.
-    const std::size_t frames = dataSize / (2u * channels);
-    out.channels = channels;
-    out.rate = static_cast<int>(rate);
-    out.samples.resize(frames * channels);
-    for (std::size_t i = 0; i < out.samples.size(); ++i) {
-        out.samples[i] = static_cast<std::int16_t>(le16(data + 2 * i));
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Ogg Vorbis
-// ---------------------------------------------------------------------------
-
-bool isOgg(ByteView bytes) {
-    return bytes.size >= 4 && std::memcmp(bytes.data, "OggS", 4) == 0;
-}
-
-// vorbisfile reads the file through these, from the bytes in memory.
-struct MemoryReader {
-    ByteView bytes;
-    std::size_t position = 0;
 };
 
-std::size_t memoryRead(void* ptr, std::size_t size, std::size_t count, void* source) {
-    auto* reader = static_cast<MemoryReader*>(source);
-    // At the program's end every read fails (vorbisfile takes 0 with errno
-    // set for an error), so that a decode still running stops, its opening
-    // scan of the file included.
-    if (decodingStopped) {
-        errno = ECANCELED;
-        return 0;
-    }
-    if (size == 0) return 0;
-    const std::size_t left = reader->bytes.size - reader->position;
-    const std::size_t items = std::min(count, left / size);
-    std::memcpy(ptr, reader->bytes.data + reader->position, items * size);
-    reader->position += items * size;
-    return items;
+// Waits until the mix rate is settled; 0 when the program ends first.
+int settledMixRate() {
+    Sounds& state = sounds();
+    std::unique_lock lock(state.rateLock);
+    state.rateSettled.wait(lock, [&] { return state.settledRate != 0 || state.ending; });
+    return state.ending ? 0 : state.settledRate;
 }
 
-int memorySeek(void* source, ogg_int64_t offset, int whence) {
-    auto* reader = static_cast<MemoryReader*>(source);
-    const auto size = static_cast<ogg_int64_t>(reader->bytes.size);
-    ogg_int64_t base = 0;
-    switch (whence) {
-        case SEEK_SET:
-            base = 0;
-            break;
-        case SEEK_CUR:
-            base = static_cast<ogg_int64_t>(reader->position);
-            break;
-        case SEEK_END:
-            base = size;
-            break;
-        default:
-            return -1;
+// Decoded audio brought to the mix format at `rate`, a long sound in pieces
+// side by side, into `into` when that is memory made ready for it; a sound
+// in the mix format already is kept as decoded, never copied. Nothing when
+// it cannot be converted.
+std::optional<MixReady> toMix(Decoded decoded, int rate, std::vector<std::int16_t> into = {}) {
+    const std::size_t frames = decoded.samples.size() / decoded.channels;
+    MixReady ready{{}, rate, decoded.rate, decoded.channels, frames};
+    if (decoded.channels == platform_internal::kMixChannels && decoded.rate == rate) {
+        ready.samples = std::move(decoded.samples);
+        return ready;
     }
-    if (offset < -base || offset > size - base) return -1;
-    reader->position = static_cast<std::size_t>(base + offset);
-    return 0;
+    auto converted = platform_internal::convertToMix(
+        decoded.samples.data(), frames, decoded.channels, decoded.rate, rate,
+        platform_internal::piecesFor(static_cast<std::int64_t>(frames)), std::move(into));
+    if (!converted) return std::nullopt;
+    ready.samples = std::move(*converted);
+    return ready;
 }
 
-long memoryTell(void* source) {
-    return static_cast<long>(static_cast<MemoryReader*>(source)->position);
-}
-
-bool saneLayout(const vorbis_info* info) {
-    return info != nullptr && info->channels >= 1 && info->channels <= 2 &&
-           info->rate >= static_cast<long>(kMinRate) && info->rate <= static_cast<long>(kMaxRate);
-}
-
-// One vorbisfile decoder over bytes in memory. A decoder keeps its place in
-// the file, so each piece of a decode that runs side by side has its own.
-class OggDecoder {
-public:
-    explicit OggDecoder(ByteView bytes) : reader_{bytes, 0} {
-        const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
-        // A failed open leaves nothing to clear.
-        opened_ = ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) == 0;
-    }
-    ~OggDecoder() {
-        if (opened_) ov_clear(&file_);
-    }
-    OggDecoder(const OggDecoder&) = delete;
-    OggDecoder& operator=(const OggDecoder&) = delete;
-
-    bool opened() const { return opened_; }
-    OggVorbis_File* file() { return &file_; }
-
-private:
-    MemoryReader reader_;
-    OggVorbis_File file_{};
-    bool opened_ = false;
-};
-
-constexpr int kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
-
-// The plain decode, for any stream: every link that shares the first link's
-// layout, gaps in the pages passed over; a link with other channels or rate
-// ends the sound there, and damage gives nothing.
-bool decodeOggInOrder(ByteView bytes, Decoded& out) {
-    OggDecoder decoder(bytes);
-    if (!decoder.opened()) return false;
-    OggVorbis_File* file = decoder.file();
-    const vorbis_info* info = ov_info(file, -1);
-    if (!saneLayout(info)) return false;
-    out.channels = info->channels;
-    out.rate = static_cast<int>(info->rate);
-    out.samples.clear();
-    char buffer[16384];
-    for (;;) {
-        int link = 0;
-        const long got = ov_read(file, buffer, sizeof buffer, kBigEndian, 2, 1, &link);
-        if (got == 0) break;
-        if (got == OV_HOLE) continue;
-        if (got < 0) return false;
-        const vorbis_info* now = ov_info(file, link);
-        if (!now || now->channels != out.channels || now->rate != out.rate) break;
-        const auto* samples = reinterpret_cast<const std::int16_t*>(buffer);
-        out.samples.insert(out.samples.end(), samples, samples + got / 2);
-    }
-    // Only whole frames.
-    out.samples.resize(out.samples.size() - out.samples.size() % out.channels);
-    return true;
-}
-
-// Frames [from, to) of a one-link stream into out, frame `from` at out[0];
-// false unless every one of them came, with no gap or damage on the way.
-bool decodeFrames(OggDecoder& decoder, ogg_int64_t from, ogg_int64_t to, int channels, std::int16_t* out) {
-    if (!decoder.opened()) return false;
-    OggVorbis_File* file = decoder.file();
-    if (from > 0 && ov_pcm_seek(file, from) != 0) return false;
-    const long frameBytes = static_cast<long>(sizeof(std::int16_t)) * channels;
-    char* into = reinterpret_cast<char*>(out);
-    for (ogg_int64_t left = to - from; left > 0;) {
-        const int want = static_cast<int>(std::min<ogg_int64_t>(left * frameBytes, 1 << 16));
-        int link = 0;
-        const long got = ov_read(file, into, want, kBigEndian, 2, 1, &link);
-        if (got <= 0 || got % frameBytes != 0) return false;
-        into += got;
-        left -= got / frameBytes;
-    }
-    return true;
-}
-
-// A piece shorter than this is not worth a thread of its own.
-constexpr ogg_int64_t kMinPieceFrames = 4 * 44100;
-constexpr int kMaxPieces = 8;
-// Tests fix the number of pieces to reach their seams; 0 follows the cores.
-int fixedPieces = 0;
-
-// The music is two minutes that a plain decode spends a third of a second
-// on. vorbisfile seeks to any frame and decodes on from there exactly as the
-// plain decode would (it primes the overlap from the packet before), so
-// pieces decoded side by side on the machine's cores, each straight into its
-// place in one buffer of the stream's exact length, are the plain decode.
-// A stream that does not say its length plainly (several links, a length
-// its size could not hold) or turns out damaged on the way takes the plain
-// decode.
-bool decodeOgg(ByteView bytes, Decoded& out) {
-    OggDecoder first(bytes);
-    if (!first.opened()) return false;
-    const vorbis_info* info = ov_info(first.file(), -1);
-    if (!saneLayout(info)) return false;
-    // A damaged page may claim any length: trust it only as far as the
-    // file's size could plausibly hold (Vorbis at its leanest).
-    const ogg_int64_t total = ov_pcm_total(first.file(), -1);
-    if (ov_streams(first.file()) != 1 || total <= 0 ||
-        static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(bytes.size) * 64) {
-        return decodeOggInOrder(bytes, out);
-    }
-    const int channels = info->channels;
-    int pieces = fixedPieces;
-    if (pieces <= 0) {
-        // The music decodes while the window opens and the pictures decode:
-        // a core is left to each.
-        pieces = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, kMaxPieces);
-        pieces = static_cast<int>(std::clamp<ogg_int64_t>(total / kMinPieceFrames, 1, pieces));
-    }
-    pieces = static_cast<int>(std::min<ogg_int64_t>(pieces, total));
-    out.channels = channels;
-    out.rate = static_cast<int>(info->rate);
-    if (decodingStopped) return false;  // the program is ending: not worth the buffer
-    out.samples.resize(static_cast<std::size_t>(total) * channels);
-
-    std::vector<char> whole(pieces, 0);
-    auto decodePiece = [&](int k, OggDecoder& decoder) {
-        const ogg_int64_t from = total * k / pieces, to = total * (k + 1) / pieces;
-        whole[k] = decodeFrames(decoder, from, to, channels, out.samples.data() + from * channels);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int k = 1; k < pieces; ++k) {
-            helpers.emplace_back([&, k] {
-                OggDecoder own(bytes);
-                decodePiece(k, own);
+// A built-in Ogg Vorbis file decoded and brought to the mix format, on the
+// decoding thread and the pieces' own; null when it is damaged or the
+// program ends first. The conversion waits for the device's rate, which the
+// window's opening meanwhile settles; the memory for the converted sound is
+// made ready on a thread of its own while the pieces decode, as soon as that
+// rate is known (touching tens of megabytes the first time costs as much as
+// a good part of the decode).
+std::unique_ptr<MixReady> decodeAhead(ByteView bytes) {
+    std::future<std::vector<std::int16_t>> memory;
+    auto prepare = [&](std::size_t frames, int channels, int rate) {
+        try {
+            memory = std::async(std::launch::async, [=] {
+                const int mixRate = settledMixRate();
+                if (mixRate == 0 || (channels == platform_internal::kMixChannels && rate == mixRate)) {
+                    return std::vector<std::int16_t>();
+                }
+                return std::vector<std::int16_t>(platform_internal::convertedFrames(frames, rate, mixRate) *
+                                                 platform_internal::kMixChannels);
             });
+        } catch (const std::system_error&) {
+            // No thread to be had: the conversion makes its own.
         }
-    } catch (const std::system_error&) {
-        // No more threads to be had: this one decodes the rest.
-    }
-    decodePiece(0, first);
-    for (int k = static_cast<int>(helpers.size()) + 1; k < pieces; ++k) {
-        OggDecoder own(bytes);
-        decodePiece(k, own);
-    }
-    for (std::thread& helper : helpers) helper.join();
-    if (std::all_of(whole.begin(), whole.end(), [](char ok) { return ok != 0; })) return true;
-    std::vector<std::int16_t>().swap(out.samples);
-    return decodeOggInOrder(bytes, out);
-}
-
-// ---------------------------------------------------------------------------
-// Device
-// ---------------------------------------------------------------------------
-
-void audioCallback(void*, Uint8* stream, int length) {
-    platform_internal::mixVoices(audio().voices, reinterpret_cast<std::int16_t*>(stream),
-                                 static_cast<std::size_t>(length) / sizeof(std::int16_t), audio().limiter);
-}
-
-// Brings every loaded sound from the old mix rate to the new one (before the
-// device starts playing, so no voice holds them).
-void convertLoaded(int fromRate, int toRate) {
-    for (const std::weak_ptr<Sound>& weak : audio().loaded) {
-        SoundRef sound = weak.lock();
-        if (!sound || !sound->samples) continue;
-        const auto& old = *sound->samples;
-        auto converted =
-            platform_internal::convertToMix(old.data(), old.size() / platform_internal::kMixChannels,
-                                            platform_internal::kMixChannels, fromRate, toRate);
-        if (converted) {
-            sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Sounds decoded before
-// ---------------------------------------------------------------------------
-
-// Fills in a new sound from the same bytes decoded before; false when they
-// were not, or nothing holds their samples any more.
-bool shareDecoded(const ByteView& bytes, std::size_t hash, Sound& sound) {
-    std::vector<DecodedBefore>& before = audio().decodedBefore;
-    std::erase_if(before, [](const DecodedBefore& entry) { return entry.samples.expired(); });
-    for (const DecodedBefore& entry : before) {
-        if (entry.data != bytes.data || entry.size != bytes.size || entry.hash != hash ||
-            entry.mixRate != audio().rate) {
-            continue;
-        }
-        sound.samples = entry.samples.lock();
-        sound.sourceRate = entry.sourceRate;
-        sound.sourceChannels = entry.sourceChannels;
-        sound.sourceFrames = entry.sourceFrames;
-        return sound.samples != nullptr;
-    }
-    return false;
-}
-
-void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound) {
-    std::vector<DecodedBefore>& before = audio().decodedBefore;
-    std::erase_if(before, [&](const DecodedBefore& entry) {
-        return entry.data == bytes.data && entry.size == bytes.size;
-    });
-    before.push_back(DecodedBefore{bytes.data, bytes.size, hash, audio().rate, sound.sourceRate,
-                                   sound.sourceChannels, sound.sourceFrames, sound.samples});
+    };
+    Decoded decoded;
+    const bool ok = platform_internal::decodeOgg(bytes, decoded, prepare);
+    std::vector<std::int16_t> into = memory.valid() ? memory.get() : std::vector<std::int16_t>();
+    const int rate = ok ? settledMixRate() : 0;
+    if (rate == 0) return nullptr;
+    std::optional<MixReady> ready = toMix(std::move(decoded), rate, std::move(into));
+    return ready ? std::make_unique<MixReady>(std::move(*ready)) : nullptr;
 }
 
 }  // namespace
@@ -464,79 +164,6 @@ void rememberDecoded(const ByteView& bytes, std::size_t hash, const Sound& sound
 
 namespace platform_internal {
 
-int mixRate() {
-    return audio().rate;
-}
-
-namespace {
-
-// Past the knee the curve leaves the straight line with the same slope and
-// bends toward the ceiling.
-std::int16_t bent(float x) {
-    const float size = std::fabs(x);
-    if (size <= kLimiterKnee) return static_cast<std::int16_t>(std::lrint(x));
-    const float room = kLimiterCeiling - kLimiterKnee;
-    const float curve = kLimiterKnee + room * std::tanh((size - kLimiterKnee) / room);
-    return static_cast<std::int16_t>(std::lrint(std::copysign(curve, x)));
-}
-
-// One block of summed samples out through the limiter: the gain it needs to
-// keep the block's peak at the knee is reached by the block's end (at once
-// would click), and from there eases back toward 1.
-void limitBlock(const std::int32_t* sum, std::int16_t* out, std::size_t n, Limiter& limiter) {
-    std::int32_t loudest = 0;
-    for (std::size_t i = 0; i < n; ++i) loudest = std::max(loudest, sum[i] < 0 ? -sum[i] : sum[i]);
-    const float peak = static_cast<float>(loudest) * kMixGain;
-    const float wanted = peak > kLimiterKnee ? kLimiterKnee / peak : 1.0f;
-    const float from = limiter.gain;
-    float to = wanted < from ? wanted : from + (1.0f - from) * kLimiterRelease;
-    if (to > 0.9999f) to = 1.0f;
-    limiter.gain = to;
-    if (from == 1.0f && to == 1.0f) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = bent(static_cast<float>(sum[i]) * kMixGain);
-        return;
-    }
-    const float step = (to - from) / static_cast<float>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float gain = from + step * static_cast<float>(i + 1);
-        out[i] = bent(static_cast<float>(sum[i]) * kMixGain * gain);
-    }
-}
-
-}  // namespace
-
-std::int16_t limited(std::int32_t sum) {
-    return bent(static_cast<float>(sum) * kMixGain);
-}
-
-void mixVoices(std::vector<Voice>& voices, std::int16_t* out, std::size_t count, Limiter& limiter) {
-    constexpr std::size_t kBlock = 512;
-    std::int32_t sum[kBlock];
-    for (std::size_t done = 0; done < count; done += kBlock) {
-        const std::size_t n = std::min(kBlock, count - done);
-        std::fill_n(sum, n, 0);
-        for (Voice& voice : voices) {
-            if (!voice.samples) continue;
-            const std::int16_t* data = voice.samples->data();
-            const std::size_t size = voice.samples->size();
-            std::size_t filled = 0;
-            while (filled < n && voice.position < size) {
-                const std::size_t take = std::min(n - filled, size - voice.position);
-                const std::int16_t* from = data + voice.position;
-                for (std::size_t i = 0; i < take; ++i) sum[filled + i] += from[i];
-                filled += take;
-                voice.position += take;
-                if (voice.position == size && voice.loop) voice.position = 0;
-            }
-        }
-        for (std::size_t at = 0; at < n; at += kLimiterBlock) {
-            limitBlock(sum + at, out + done + at, std::min(kLimiterBlock, n - at), limiter);
-        }
-    }
-    std::erase_if(
-        voices, [](const Voice& voice) { return !voice.samples || voice.position >= voice.samples->size(); });
-}
-
 Voice startVoice(const SoundRef& sound) {
     Voice voice;
     if (!sound || !sound->samples || sound->samples->empty()) return voice;
@@ -545,80 +172,47 @@ Voice startVoice(const SoundRef& sound) {
     return voice;
 }
 
-void decodeInPieces(int pieces) {
-    fixedPieces = pieces;
-}
-
 void decodeSoundAhead(ByteView bytes) {
     if (bytes.data == nullptr || !isOgg(bytes)) return;
-    AudioState& state = audio();
+    Sounds& state = sounds();
     if (state.decodingAhead.started(bytes)) return;
-    // Still held from an earlier load: LoadSound shares that instead.
-    Sound held;
-    if (shareDecoded(bytes, contentKey(bytes), held)) return;
     static DecodesEndFirst ending;
     try {
         state.decodingAhead.add(bytes, std::async(std::launch::async, [bytes] {
-                                    auto decoded = std::make_unique<Decoded>();
-                                    if (!decodeOgg(bytes, *decoded)) decoded.reset();
+                                    std::unique_ptr<MixReady> ready = decodeAhead(bytes);
                                     returnScratchMemory();
-                                    return decoded;
+                                    return ready;
                                 }));
     } catch (const std::system_error&) {
         // No thread to be had: LoadSound decodes it when it comes.
     }
 }
 
+void mixRateSettled(int rate) {
+    Sounds& state = sounds();
+    {
+        const std::lock_guard lock(state.rateLock);
+        state.settledRate = rate;
+    }
+    state.rateSettled.notify_all();
+}
+
 SampleData soundSamples(const SoundRef& sound) {
     return sound ? sound->samples : nullptr;
 }
 
-void audioOpen() {
-    AudioState& state = audio();
-    if (headlessActive() || state.device != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = kDefaultMixRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kMixChannels;
-    want.samples = 1024;
-    want.callback = audioCallback;
-    SDL_AudioSpec have{};
-    // Only the rate may differ from what we asked: format and channels are
-    // the mix format, so the callback writes the device's buffer directly.
-    // Without a sound card the system's audio library complains on stderr;
-    // the game runs silent then, and says nothing.
-    SDL_AudioDeviceID device = 0;
-    const bool ready = withStderrMuted([&] {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        return true;
-    });
-    if (!ready) return;
-    if (device == 0 || have.freq < static_cast<int>(kMinRate) || have.freq > static_cast<int>(kMaxRate)) {
-        if (device != 0) SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+// Brings every loaded sound from the old mix rate to the new one (before the
+// device starts playing, so no voice holds them).
+void convertLoadedSounds(int fromRate, int toRate) {
+    for (const std::weak_ptr<Sound>& weak : sounds().loaded) {
+        SoundRef sound = weak.lock();
+        if (!sound || !sound->samples) continue;
+        const auto& old = *sound->samples;
+        auto converted = convertToMix(old.data(), old.size() / kMixChannels, kMixChannels, fromRate, toRate);
+        if (converted) {
+            sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
+        }
     }
-    if (have.freq != state.rate) {
-        convertLoaded(state.rate, have.freq);
-        state.rate = have.freq;
-    }
-    state.voices.reserve(64);
-    state.device = device;
-    SDL_PauseAudioDevice(device, 0);
-    if (!state.exitHookSet) {
-        state.exitHookSet = true;
-        std::atexit(audioClose);
-    }
-}
-
-void audioClose() {
-    AudioState& state = audio();
-    if (state.device == 0) return;
-    SDL_CloseAudioDevice(state.device);  // waits for the callback to finish
-    state.device = 0;
-    state.voices.clear();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace platform_internal
@@ -631,42 +225,40 @@ SoundRef LoadSound(const std::string& locator, int flags) {
     const ByteView bytes = IncbinFind(locator);
     if (!bytes.data || bytes.size == 0) return nullptr;
 
-    AudioState& state = audio();
+    Sounds& state = sounds();
+    std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
+    const int rate = platform_internal::mixRate();
+    std::optional<MixReady> ready;
+    // Whatever the device, the mix rate is settled now: a decode ahead
+    // waiting for it converts to it.
+    platform_internal::mixRateSettled(rate);
+    if (std::optional<std::unique_ptr<MixReady>> ahead = state.decodingAhead.take(bytes)) {
+        if (*ahead) ready = std::move(**ahead);
+    } else {
+        Decoded decoded;
+        const bool ok = platform_internal::isWav(bytes)   ? platform_internal::decodeWav(bytes, decoded)
+                        : platform_internal::isOgg(bytes) ? platform_internal::decodeOgg(bytes, decoded)
+                                                          : false;
+        if (ok) ready = toMix(std::move(decoded), rate);
+    }
+    if (!ready) return nullptr;
+    if (ready->rate != rate) {
+        // Converted ahead to a rate the mix has left since (a headless
+        // device opened again at another): brought over like a loaded sound.
+        auto again = platform_internal::convertToMix(ready->samples.data(),
+                                                     ready->samples.size() / platform_internal::kMixChannels,
+                                                     platform_internal::kMixChannels, ready->rate, rate);
+        if (!again) return nullptr;
+        ready->samples = std::move(*again);
+    }
+
     auto sound = std::make_shared<Sound>();
     sound->name = locator;
     sound->loop = (flags & SOUND_LOOP) != 0;
-
-    std::erase_if(state.loaded, [](const std::weak_ptr<Sound>& weak) { return weak.expired(); });
-    const std::size_t hash = platform_internal::contentKey(bytes);
-    if (shareDecoded(bytes, hash, *sound)) {
-        state.loaded.push_back(sound);
-        return sound;
-    }
-
-    Decoded decoded;
-    bool ok = false;
-    if (std::optional<std::unique_ptr<Decoded>> ahead = state.decodingAhead.take(bytes)) {
-        ok = *ahead != nullptr;
-        if (ok) decoded = std::move(**ahead);
-    } else {
-        ok = isWav(bytes) ? decodeWav(bytes, decoded) : isOgg(bytes) ? decodeOgg(bytes, decoded) : false;
-    }
-    if (!ok) return nullptr;
-    const std::size_t frames = decoded.samples.size() / decoded.channels;
-    if (decoded.channels == platform_internal::kMixChannels && decoded.rate == state.rate) {
-        // Already the mix format: kept as decoded, never copied.
-        sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(decoded.samples));
-    } else {
-        auto converted = platform_internal::convertToMix(decoded.samples.data(), frames, decoded.channels,
-                                                         decoded.rate, state.rate);
-        if (!converted) return nullptr;
-        sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(*converted));
-    }
-    sound->sourceRate = decoded.rate;
-    sound->sourceChannels = decoded.channels;
-    sound->sourceFrames = frames;
-
-    rememberDecoded(bytes, hash, *sound);
+    sound->samples = std::make_shared<const std::vector<std::int16_t>>(std::move(ready->samples));
+    sound->sourceRate = ready->sourceRate;
+    sound->sourceChannels = ready->sourceChannels;
+    sound->sourceFrames = ready->sourceFrames;
     state.loaded.push_back(sound);
     return sound;
 }
@@ -677,13 +269,7 @@ void PlaySound(const SoundRef& sound) {
         platform_internal::recordSound(sound->name);
         return;
     }
-    AudioState& state = audio();
-    if (state.device == 0) return;
-    Voice voice = platform_internal::startVoice(sound);
-    if (!voice.samples) return;
-    SDL_LockAudioDevice(state.device);
-    state.voices.push_back(std::move(voice));
-    SDL_UnlockAudioDevice(state.device);
+    platform_internal::playVoice(platform_internal::startVoice(sound));
 }
 
 SoundInfo GetSoundInfo(const SoundRef& sound) {

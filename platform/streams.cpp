@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "test_hooks.h"
 
 // ---------------------------------------------------------------------------
 // Types
@@ -66,7 +67,7 @@ struct Stream {
     off_t openedSize = 0;
 
     // Bytes the rewrite may still write before each write fails; negative
-    // for no limit (tests cut writes short with FailStreamWritesAfter).
+    // for no limit (tests cut writes short with failStreamWritesAfter).
     std::int64_t writeLimit = -1;
 
     ~Stream() {
@@ -82,8 +83,8 @@ struct Stream {
 
 namespace {
 
-// Tests only: the write limit that every rewrite opened from now on starts
-// with (headless::FailStreamWritesAfter); negative for none.
+// The write limit that every rewrite opened from now on starts with, which
+// only tests set (failStreamWritesAfter); negative for none.
 std::int64_t newStreamWriteLimit = -1;
 
 // ---------------------------------------------------------------------------
@@ -488,10 +489,10 @@ std::int64_t ToLong(std::string_view text) {
     return static_cast<std::int64_t>(readNumber<std::uint64_t>(text));
 }
 
-namespace headless {
+namespace platform_internal {
 
-void FailStreamWritesAfter(std::int64_t bytes) {
+void failStreamWritesAfter(std::int64_t bytes) {
     newStreamWriteLimit = bytes < 0 ? -1 : bytes;
 }
 
-}  // namespace headless
+}  // namespace platform_internal

@@ -1,4 +1,4 @@
-// The window backend and frame pacing.
+// The window backend.
 //
 // Features: Graphics opens a window captioned AppTitle and picks how the
 // rasterizer's finished frame reaches it, the cheapest way first: the
@@ -6,13 +6,9 @@
 // then whatever renderer SDL offers; a path that cannot be made falls to the
 // next, and only when none can does the program end, with one line on stderr.
 // Full screen (any depth but 0) scales the frame to the display, its shape
-// kept. Flip paces the frames to the rate given to Graphics: due times 16, 17,
-// 17 ms at 60 (the remainder carried), kept in nanoseconds on the monotonic
-// clock and waited for with an absolute deadline, so the wait neither drifts
-// nor spins; a late frame is presented at once and never caught up; no vsync.
-// AppTerminate; the millisecond clock; the program's folder as working
-// directory. The pacing is shared with the headless backend, whose clock is
-// virtual: there, waiting moves the clock instead.
+// kept. Flip stages the finished frame, waits for its due time (clock.cpp)
+// and shows it, in the window or to the headless backend; no vsync. The
+// program's folder as working directory.
 //
 // Why not the GPU: SDL's default for a window surface or a renderer is its
 // OpenGL renderer, which on a machine without a GPU is a software GL with
@@ -32,23 +28,22 @@
 // handlers and its error texts, when SDL runs on X11), frame_memory.cpp
 // (framebuffer, resetDrawing, drawInto, drawIntoOwnMemory, each of which
 // waits for the recorded drawing calls), draw_record.cpp (finishDrawing:
-// Flip has the frame painted before it hands it over), sound.cpp
-// (audioOpen, audioClose), headless.cpp (headlessActive, the virtual clock,
-// headlessPresent), input.cpp (pumpEvents).
+// Flip has the frame painted before it hands it over), audio_device.cpp
+// (audioOpen, audioClose), clock.cpp (the frame's due time), headless.cpp
+// (headlessActive, headlessPresent), input.cpp (pumpEvents).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "internal.h"
+#include "test_hooks.h"
 
 // Xlib's display, which the game only passes along (endOnDisplayFailure).
 struct _XDisplay;
@@ -75,17 +70,6 @@ namespace {
 
 using platform_internal::PresentPath;
 
-constexpr std::int64_t kNsPerMs = 1000000;
-
-// The due time of the next frame and how it advances: 1000 / rate whole
-// milliseconds per frame, the remainder carried, so that `rate` frames take
-// exactly one second.
-struct Pacing {
-    int rate = 60;
-    std::int64_t dueNs = 0;
-    int carry = 0;  // the carried remainder, in 1/rate ms: always below rate
-};
-
 struct Window {
     SDL_Window* window = nullptr;
     PresentPath path = PresentPath::kNone;
@@ -101,11 +85,8 @@ struct Window {
     int textureHeight = 0;
 };
 
-Pacing pacing;
 Window win;
-bool closeRequested = false;
 unsigned refusedPaths = 0;
-platform_internal::FrameTiming lastTiming;
 
 // One line on stderr, whatever the system said.
 void sayWhy(const char* what, const char* reason) {
@@ -429,21 +410,10 @@ void chooseWhereToDraw() {
     }
 }
 
-// The due time of the next frame, one step after the last one.
-std::int64_t nextDue() {
-    pacing.dueNs += (1000 / pacing.rate) * kNsPerMs;
-    pacing.carry += 1000 % pacing.rate;
-    if (pacing.carry >= pacing.rate) {
-        pacing.carry -= pacing.rate;
-        pacing.dueNs += kNsPerMs;
-    }
-    return pacing.dueNs;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Clock and frames, shared by both backends
+// Internal interface
 // ---------------------------------------------------------------------------
 
 namespace platform_internal {
@@ -461,41 +431,6 @@ bool withStderrMuted(const std::function<bool()>& action) {
     return ok;
 }
 
-std::int64_t clockNs() {
-    if (headlessActive()) return headless::NowMs() * kNsPerMs;
-    // Counted from the system's start, so that every start of the program
-    // reads a different value (the game seeds its random numbers from it).
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void sleepUntilNs(std::int64_t deadline) {
-    const std::int64_t now = clockNs();
-    if (deadline <= now) return;
-    if (headlessActive()) {
-        headless::AdvanceMs((deadline - now + kNsPerMs - 1) / kNsPerMs);
-        return;
-    }
-    // An absolute deadline: a wake-up cut short by a signal waits for the
-    // same moment again, and no rounding piles up.
-    const timespec until{static_cast<time_t>(deadline / 1000000000),
-                         static_cast<long>(deadline % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
-
-void requestClose() {
-    closeRequested = true;
-}
-
-void startFrames(int rate) {
-    pacing = Pacing{};
-    pacing.rate = rate;
-    pacing.dueNs = clockNs();
-    closeRequested = false;
-}
-
 void refusePresentPaths(std::initializer_list<PresentPath> paths) {
     refusedPaths = 0;
     for (PresentPath path : paths) refusedPaths |= 1u << static_cast<unsigned>(path);
@@ -507,10 +442,6 @@ PresentPath presentPath() {
 
 SDL_Window* window() {
     return win.window;
-}
-
-FrameTiming lastFrameTiming() {
-    return lastTiming;
 }
 
 }  // namespace platform_internal
@@ -528,8 +459,9 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
     if (!headless) {
         openWindow(width, height, depth);
         chooseWhereToDraw();
-        platform_internal::audioOpen();
     }
+    // The sound device, or the headless backend's.
+    platform_internal::audioOpen();
     // The first due time counts from the opening of the window.
     platform_internal::startFrames(rate);
 }
@@ -537,42 +469,18 @@ void Graphics(int width, int height, int depth, int rate, int /*flags*/) {
 // sync 0 presents at once, unpaced; any other value paces to the rate given
 // to Graphics (a rate of 0 or less means unpaced too).
 void Flip(int sync) {
-    using platform_internal::clockNs;
     const bool headless = platform_internal::headlessActive();
     // The frame's recorded drawing calls, painted before it is handed over.
     platform_internal::finishDrawing();
     if (!headless) stage();
-    const std::int64_t now = clockNs();
-    std::int64_t due = now;
-    if (sync != 0 && pacing.rate > 0) {
-        due = nextDue();
-        if (due > now) {
-            platform_internal::sleepUntilNs(due);
-        } else {
-            // Late: shown at once, and the lost time is never made up.
-            pacing.dueNs = now;
-        }
-    }
-    lastTiming.dueNs = due;
-    lastTiming.handedNs = clockNs();
+    platform_internal::waitForFrame(sync);
     if (headless) {
         platform_internal::headlessPresent();
     } else {
         show();
     }
-    lastTiming.shownNs = clockNs();
+    platform_internal::frameShown();
     if (!headless) chooseWhereToDraw();
-}
-
-bool AppTerminate() {
-    platform_internal::pumpEvents();
-    const bool asked = closeRequested;
-    closeRequested = false;
-    return asked;
-}
-
-std::int32_t MilliSecs() {
-    return static_cast<std::int32_t>(platform_internal::clockNs() / kNsPerMs);
 }
 
 void ChangeToProgramFolder(const char* argv0) {

@@ -2,6 +2,13 @@
 // loop as the program, scripted keys, a virtual clock, the sounds played and
 // the pixels drawn. Each test runs in a fresh working directory of its own
 // holding a copy of the shipped score file.
+//
+// The pictures and sounds are the same for every test, and decoding them is
+// most of a start-up: the test program loads them once. Its first start-up
+// is the program's whole one; every later one runs each step of it but the
+// loading, and keeps the pictures and sounds that the first one loaded. A
+// test that puts pictures or sounds of its own in the game's table puts the
+// loaded ones back when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +32,7 @@ protected:
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         headless::Use();
-        if (startUpInSetUp()) trovik::startUp();
+        if (startUpInSetUp()) startGame();
     }
 
     void TearDown() override {
@@ -36,6 +43,18 @@ protected:
 
     // Tests that drive trovik::main themselves skip the start-up here.
     virtual bool startUpInSetUp() const { return true; }
+
+    // The game's start-up, with the pictures and sounds of the test program.
+    static void startGame() {
+        static bool mediaLoaded = false;
+        if (!mediaLoaded) {
+            trovik::startUp();
+            mediaLoaded = true;
+            return;
+        }
+        trovik::showLoadingScreen();
+        trovik::finishStartUp();
+    }
 
     // Runs n passes of the frame loop; false as soon as the loop ends.
     bool frames(int n = 1) {

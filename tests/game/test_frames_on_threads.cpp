@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "internal.h"
 #include "run.h"
+#include "test_hooks.h"
 
 namespace {
 

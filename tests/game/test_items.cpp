@@ -2,6 +2,7 @@
 // leaves behind (time, sparks, text, sound).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -38,6 +39,15 @@ protected:
         trovik::playerX = -1000;  // well away from every item unless a test says otherwise
         trovik::playerY = -1000;
         soundsAtSetUp_ = headless::PlayedSounds().size();
+        loaded_ = {trovik::imagePlayer, trovik::imageExtraTime, trovik::imageExtraEnergy};
+    }
+
+    // The pictures loaded at start-up serve the tests that come after.
+    void TearDown() override {
+        trovik::imagePlayer = loaded_[0];
+        trovik::imageExtraTime = loaded_[1];
+        trovik::imageExtraEnergy = loaded_[2];
+        GameTest::TearDown();
     }
 
     // Solid squares for the ship and both kinds.
@@ -51,6 +61,7 @@ protected:
     std::size_t soundsSinceSetUp() const { return headless::PlayedSounds().size() - soundsAtSetUp_; }
 
     std::size_t soundsAtSetUp_ = 0;
+    std::array<ImageRef, 3> loaded_;
 };
 
 TEST_F(ItemsTest, DriftsHalfAPixelInAWholeDegreeDirection) {

@@ -26,6 +26,7 @@
 #include "platform/child_process.h"
 #include "run.h"
 #include "score_table.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -297,8 +298,8 @@ TEST_F(ScoreTableTest, ShorterWriteLeavesTheOldTailUnread) {
 
 // Makes every file write stop after `bytes` bytes while it is alive.
 struct WritesCutAfter {
-    explicit WritesCutAfter(std::int64_t bytes) { headless::FailStreamWritesAfter(bytes); }
-    ~WritesCutAfter() { headless::FailStreamWritesAfter(-1); }
+    explicit WritesCutAfter(std::int64_t bytes) { platform_internal::failStreamWritesAfter(bytes); }
+    ~WritesCutAfter() { platform_internal::failStreamWritesAfter(-1); }
 };
 
 // A full disk or an I/O error can stop a write at any byte: the file then

@@ -32,19 +32,34 @@ std::uint32_t grey(int v) {
     return (static_cast<std::uint32_t>(v) * 0x010101u);
 }
 
-// Tests that run trovik::main themselves, with a key script.
+// Tests that run the start-up and the frame loop themselves, with a key
+// script; a runaway loop is stopped by a close request.
 class MainLoopTest : public GameTest {
 protected:
     bool startUpInSetUp() const override { return false; }
 
-    // Runs the whole program with `script` called after every presented
-    // frame; a runaway loop is stopped by a close request.
+    // The whole program, trovik::main, with `script` called after every
+    // presented frame; its exit status.
     int runMain(std::function<void(int)> script) {
+        onFlip(std::move(script));
+        return trovik::main();
+    }
+
+    // The frame loop as trovik::main runs it, after the start-up with the
+    // test program's pictures and sounds.
+    void runLoop(std::function<void(int)> script) {
+        onFlip(std::move(script));
+        startGame();
+        while (trovik::runFrame()) {
+        }
+    }
+
+private:
+    static void onFlip(std::function<void(int)> script) {
         headless::OnFlip([script](int frame) {
             script(frame);
             if (frame > 3000) headless::RequestClose();
         });
-        return trovik::main();
     }
 };
 
@@ -56,7 +71,7 @@ TEST_F(MainLoopTest, LoadingScreenIsWhiteWithLightGreyTextInItsBox) {
         pixels.assign(headless::Framebuffer(), headless::Framebuffer() + 700 * 700);
         draws = headless::LastFrameDraws();
     });
-    trovik::startUp();
+    startGame();
     ASSERT_EQ(pixels.size(), 700u * 700u);
 
     // Only the clear and the one text.
@@ -93,7 +108,7 @@ TEST_F(MainLoopTest, LoadingScreenIsWhiteWithLightGreyTextInItsBox) {
 }
 
 TEST_F(MainLoopTest, FirstFrameDrawsAtTheTitlesOwnScaleAndAlpha) {
-    trovik::startUp();
+    startGame();
     ASSERT_TRUE(frames(1));
     const auto& draws = headless::LastFrameDraws();
     ASSERT_FALSE(draws.empty());
@@ -113,8 +128,7 @@ std::string registerCopy(const std::string& path) {
     return media_bytes::registerAt("copy/" + path, media_bytes::keep(media_bytes::sourceFile(path)));
 }
 
-// Once decoded, a built-in file's pages are handed back to the system; read
-// again, they are the file as built.
+// Read again after its decode, a built-in file is the file as built.
 void expectBuiltInBytesIntact(const std::string& path) {
     const ByteView bytes = IncbinFind("incbin::" + path);
     const media_bytes::Bytes file = media_bytes::sourceFile(path);
@@ -223,7 +237,7 @@ TEST_F(MainTest, MusicStartsOnceBeforeTheFirstFrameAndNeverAgain) {
     EXPECT_EQ(music, 1);
 }
 
-// Escape held ends the program from every screen, with status 0.
+// Escape held ends the frame loop from every screen.
 TEST_F(MainLoopTest, EscapeHeldEndsTheProgramFromAnyScreen) {
     struct Case {
         const char* screen;
@@ -250,7 +264,7 @@ TEST_F(MainLoopTest, EscapeHeldEndsTheProgramFromAnyScreen) {
         headless::Use();
         const bool paused = std::string(c.screen) == "paused";
         int state = 0;
-        const int status = runMain([&](int frame) {
+        runLoop([&](int frame) {
             if (frame == 2) c.enter();
             if (paused && frame == 4) headless::TapKey(KEY_P);
             if (frame == 8) {
@@ -258,7 +272,6 @@ TEST_F(MainLoopTest, EscapeHeldEndsTheProgramFromAnyScreen) {
                 headless::PressKey(KEY_ESCAPE);
             }
         });
-        EXPECT_EQ(status, 0);
         EXPECT_EQ(headless::FramesPresented(), 8);
         if (paused) {
             EXPECT_EQ(state, trovik::statePlay);
@@ -268,11 +281,10 @@ TEST_F(MainLoopTest, EscapeHeldEndsTheProgramFromAnyScreen) {
 }
 
 TEST_F(MainLoopTest, EscapeTappedBetweenTwoExitTestsDoesNotEndTheProgram) {
-    const int status = runMain([](int frame) {
+    runLoop([](int frame) {
         if (frame == 3) headless::TapKey(KEY_ESCAPE);
         if (frame == 6) headless::RequestClose();
     });
-    EXPECT_EQ(status, 0);
     EXPECT_EQ(headless::FramesPresented(), 6);
 }
 

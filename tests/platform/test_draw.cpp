@@ -15,6 +15,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "raster.h"
+#include "test_hooks.h"
 
 namespace {
 

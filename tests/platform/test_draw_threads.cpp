@@ -14,6 +14,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "raster.h"
+#include "test_hooks.h"
 #include "worker_pool.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Sound loading (WAV and Ogg Vorbis from memory), the mixer and the headless
-// record of sounds played.
+// Sound loading (WAV and Ogg Vorbis from memory), the conversion to a device
+// at another rate, the mixer and the headless record of sounds played.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
@@ -14,6 +14,7 @@
 #include "media_bytes.h"
 #include "mixer.h"
 #include "platform.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -343,6 +344,108 @@ TEST(SoundOgg, DamagedStreamsNeverCrash) {
             ASSERT_TRUE(*soundSamples(inPieces) == *soundSamples(plain)) << round;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// A device at another rate
+// ---------------------------------------------------------------------------
+
+// However a conversion is cut into pieces, laid end to end they are the
+// conversion in one piece, bit for bit: every output frame reads the input
+// across the seams, so nothing clicks or drifts there.
+TEST(SoundRate, ConversionInPiecesIsTheWholeConversion) {
+    struct Case {
+        int channels, rate, dstRate;
+        std::size_t frames;
+    };
+    // Up, down, from mono, and 44101, whose many phases take the path that
+    // works out each frame's weights afresh.
+    for (const Case& c :
+         {Case{2, 44100, 48000, 30011}, Case{2, 48000, 44100, 30011}, Case{1, 22050, 48000, 9001},
+          Case{2, 44100, 22050, 30011}, Case{2, 44100, 44101, 5003}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels from " << c.rate << " to " << c.dstRate);
+        std::mt19937 random(static_cast<unsigned>(c.rate));
+        std::vector<std::int16_t> input(c.frames * c.channels);
+        for (std::int16_t& sample : input) sample = static_cast<std::int16_t>(random() % 40000 - 20000);
+        const auto whole =
+            platform_internal::convertToMix(input.data(), c.frames, c.channels, c.rate, c.dstRate);
+        ASSERT_TRUE(whole);
+        for (int pieces : {2, 3, 7, 8, 61}) {
+            const auto cut = platform_internal::convertToMix(input.data(), c.frames, c.channels, c.rate,
+                                                             c.dstRate, pieces);
+            ASSERT_TRUE(cut);
+            EXPECT_TRUE(*cut == *whole) << pieces << " pieces";
+        }
+    }
+}
+
+// The headless device opened at 48 kHz, as many sound cards run; at 44.1
+// kHz again afterwards, as the other tests expect.
+class SoundAt48kHz : public ::testing::Test {
+protected:
+    void SetUp() override { headless::Use(48000); }
+    void TearDown() override {
+        headless::Use();
+        Graphics(headless::kWidth, headless::kHeight);
+    }
+
+    // Registers the bytes and starts their decode ahead, as registering a
+    // built-in file does; the locator that loads them.
+    static std::string decodeAhead(const std::string& path, const Bytes& bytes) {
+        const std::string locator = media_bytes::registerAt(path, media_bytes::keep(bytes));
+        platform_internal::decodeSoundAhead(IncbinFind(locator));
+        return locator;
+    }
+};
+
+// The music decoded ahead is converted to the device's rate in pieces side
+// by side as soon as the device opens, and comes out as the plain decode
+// converted whole, bit for bit, however many pieces.
+TEST_F(SoundAt48kHz, MusicDecodedAheadIsConvertedToTheDevicesRateAsAWhole) {
+    constexpr int kFrames = 3 * 44100 + 17;
+    const Bytes ogg = encodeTone(2, 44100, kFrames, 523.25, 0.6f);
+    const std::vector<std::int16_t> plain = decodeWhole(ogg);
+    const auto whole = platform_internal::convertToMix(plain.data(), kFrames, 2, 44100, 48000);
+    ASSERT_TRUE(whole);
+    for (int pieces : {1, 2, 3, 7, 8}) {
+        SCOPED_TRACE(testing::Message() << pieces << " pieces");
+        const Pieces fixed(pieces);
+        headless::Use(48000);
+        const std::string locator = decodeAhead("t/ahead.ogg", ogg);
+        Graphics(headless::kWidth, headless::kHeight);
+        ASSERT_EQ(platform_internal::mixRate(), 48000);
+        const SoundRef sound = LoadSound(locator, SOUND_LOOP);
+        ASSERT_TRUE(sound);
+        EXPECT_TRUE(*soundSamples(sound) == *whole);
+        const SoundInfo info = GetSoundInfo(sound);
+        EXPECT_EQ(info.sourceRate, 44100);
+        EXPECT_EQ(info.sourceChannels, 2);
+        EXPECT_EQ(info.sourceFrames, static_cast<std::size_t>(kFrames));
+        EXPECT_TRUE(info.loop);
+    }
+}
+
+// Sounds loaded before the device opens are at the mix rate of the time,
+// and are brought to the device's as it opens.
+TEST_F(SoundAt48kHz, SoundsLoadedBeforeTheDeviceOpensAreBroughtToItsRate) {
+    constexpr int kFrames = 2 * 44100 + 5;
+    const Bytes ogg = encodeTone(2, 44100, kFrames, 440.0, 0.5f);
+    const std::vector<std::int16_t> plain = decodeWhole(ogg);
+    WavLayout layout;
+    layout.channels = 1;
+    layout.rate = 22050;
+    const SoundRef effect = loadBytes("t/early.wav", makeWav(ramp(2205), layout));
+    const SoundRef music = LoadSound(decodeAhead("t/early.ogg", ogg));
+    ASSERT_TRUE(effect && music);
+    ASSERT_EQ(platform_internal::mixRate(), 44100);  // no device yet
+    EXPECT_TRUE(*soundSamples(music) == plain);
+    EXPECT_EQ(soundSamples(effect)->size(), 2u * 4410);
+
+    Graphics(headless::kWidth, headless::kHeight);
+    ASSERT_EQ(platform_internal::mixRate(), 48000);
+    EXPECT_TRUE(*soundSamples(music) ==
+                *platform_internal::convertToMix(plain.data(), kFrames, 2, 44100, 48000));
+    EXPECT_EQ(soundSamples(effect)->size(), 2u * 4800);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include "child_process.h"
 #include "platform.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ protected:
         path_ = (dir_ / "table.dat").string();
     }
     void TearDown() override {
-        headless::FailStreamWritesAfter(-1);
+        platform_internal::failStreamWritesAfter(-1);
         fs::remove_all(dir_);
     }
 
@@ -175,15 +176,15 @@ TEST_F(StreamsRewrite, AFailedOrDroppedRewriteLeavesTheFileAsItWas) {
     for (const std::int64_t cut : std::initializer_list<std::int64_t>{
              0, 1, 5, 12, 20, 40, static_cast<std::int64_t>(fresh.size()) - 1}) {
         SCOPED_TRACE(cut);
-        headless::FailStreamWritesAfter(cut);
+        platform_internal::failStreamWritesAfter(cut);
         EXPECT_FALSE(rewrite(path_, {"new", "lines"}));
         EXPECT_EQ(contents(path_), old);
         EXPECT_EQ(entries(), std::vector<std::string>{"table.dat"});
     }
-    headless::FailStreamWritesAfter(static_cast<std::int64_t>(fresh.size()));
+    platform_internal::failStreamWritesAfter(static_cast<std::int64_t>(fresh.size()));
     EXPECT_TRUE(rewrite(path_, {"new", "lines"}));
     EXPECT_EQ(contents(path_), fresh);
-    headless::FailStreamWritesAfter(-1);
+    platform_internal::failStreamWritesAfter(-1);
 
     // Closed without a commit, nothing is written.
     write(path_, old);
@@ -373,11 +374,11 @@ TEST_F(StreamsRewrite, WrittenInPlaceAFullDiskLeavesTheFileAsItWas) {
         fs::create_directories(dir_);
         write(path_, old);
         fs::create_hard_link(path_, dir_ / "second name");
-        headless::FailStreamWritesAfter(static_cast<std::int64_t>(cut));
+        platform_internal::failStreamWritesAfter(static_cast<std::int64_t>(cut));
         EXPECT_FALSE(rewrite(path_, {"new lines, longer", "than the old ones"}));
         EXPECT_EQ(contents(path_), old);
     }
-    headless::FailStreamWritesAfter(static_cast<std::int64_t>(fresh.size()));
+    platform_internal::failStreamWritesAfter(static_cast<std::int64_t>(fresh.size()));
     EXPECT_TRUE(rewrite(path_, {"new lines, longer", "than the old ones"}));
     EXPECT_EQ(contents(dir_ / "second name"), fresh);
 }

@@ -20,6 +20,7 @@
 
 #include "internal.h"
 #include "platform.h"
+#include "test_hooks.h"
 
 namespace {
 
